@@ -35,6 +35,7 @@
 namespace {
 
 using namespace korvel;
+using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
 using korvel::bench::RegisterEngineCollation;
 
@@ -276,7 +277,7 @@ EngineCollation gTurkish;
 
 struct SqliteSide {
   explicit SqliteSide(bool text) {
-    sqlite3_open(":memory:", &db);
+    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
     RegisterEngineCollation(db, "TR", &gTurkish);
     Exec("PRAGMA page_size=4096");
     Exec("PRAGMA cache_size=-262144");
@@ -286,10 +287,10 @@ struct SqliteSide {
     Exec("CREATE INDEX ix ON t(k)");
   }
   ~SqliteSide() { sqlite3_close(db); }
-  void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
   sqlite3_stmt* Prepare(const char* sql) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
     return st;
   }
   sqlite3* db = nullptr;
@@ -315,7 +316,7 @@ void SqliteInsert(benchmark::State& state, bool text) {
     q.Exec("BEGIN");
     for (size_t i = 0; i < n; ++i) {
       Bind(st, 1, w, i);
-      sqlite3_step(st);
+      CheckSqlite(sqlite3_step(st), q.db, "insert");
       sqlite3_reset(st);
     }
     q.Exec("COMMIT");

@@ -15,32 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/code_page_1254.h"
+
 namespace korvel::bench {
 
-// UTF-8 Turkish text to RTF: the letters outside ASCII become \'xx of code page 1254.
+// UTF-8 Turkish text to RTF: the text in code page 1254, its bytes above 127 as \'xx.
 inline std::string RtfEscape(std::string_view utf8) {
-  struct Letter {
-    std::string_view utf8;
-    const char* rtf;
-  };
-  static constexpr Letter kLetters[] = {
-      {"ç", "\\'e7"}, {"ğ", "\\'f0"}, {"ı", "\\'fd"}, {"ö", "\\'f6"}, {"ş", "\\'fe"}, {"ü", "\\'fc"},
-      {"Ç", "\\'c7"}, {"Ğ", "\\'d0"}, {"İ", "\\'dd"}, {"Ö", "\\'d6"}, {"Ş", "\\'de"}, {"Ü", "\\'dc"},
-      {"â", "\\'e2"}, {"î", "\\'ee"}, {"û", "\\'fb"},
-  };
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    bool matched = false;
-    for (const Letter& l : kLetters) {
-      if (utf8.substr(i, l.utf8.size()) == l.utf8) {
-        out += l.rtf;
-        i += l.utf8.size();
-        matched = true;
-        break;
-      }
+  for (const char c : platform::Utf8ToCp1254(utf8)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      out += "\\'";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      continue;
     }
-    if (matched) continue;
-    char c = utf8[i++];
     if (c == '\\' || c == '{' || c == '}') out += '\\';
     out += c;
   }

@@ -350,13 +350,18 @@ void TdxfColorButton::mouseReleaseEvent(QMouseEvent* event) {
   const bool before = FPressed;
   if (FGroupIndex == 0) {
     FDown = FPressed = FMouseDown = false;
-  } else {
-    if (!FMouseInside) FDown = FPressed = FMouseDown = false;
-    if (isEnabled() && !FDown) {
-      FDown = FPressed = FMouseDown = true;
-      NotifyGroup();
-    }
-    if (isEnabled() && FDown && FAllowAllUp) FDown = FPressed = FMouseDown = false;
+  } else if (!FMouseInside || !isEnabled()) {
+    // Released away from the button: the press is cancelled and the button keeps the state
+    // it had before it.
+    FPressed = FDown;
+    FMouseDown = false;
+  } else if (!FDown) {
+    // A click on a grouped button that is up puts it down and lifts the others of its group.
+    FDown = FPressed = FMouseDown = true;
+    NotifyGroup();
+  } else if (FAllowAllUp) {
+    // A click on one that is down lifts it only when the group may be all up.
+    FDown = FPressed = FMouseDown = false;
   }
   if (FPressed != before) update();
 }

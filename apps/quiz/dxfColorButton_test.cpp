@@ -225,7 +225,7 @@ TEST_F(ButtonMouseTest, DisabledButtonNeverClicks) {
   EXPECT_EQ(clicks_, 1);
 }
 
-TEST_F(ButtonMouseTest, GroupedReleaseFollowsTheStepsInOrder) {
+TEST_F(ButtonMouseTest, GroupedClicksPutDownLiftAndCancel) {
   auto* sibling = new TdxfColorButton(form_.get());
   sibling->SetGroupIndex(3);
   button_->SetGroupIndex(3);
@@ -235,11 +235,32 @@ TEST_F(ButtonMouseTest, GroupedReleaseFollowsTheStepsInOrder) {
   Mouse(*button_, QEvent::MouseButtonRelease, {50, 20}, Qt::NoButton);
   EXPECT_TRUE(button_->Down());
   EXPECT_FALSE(sibling->Down());
-  // With AllowAllUp a click on a button that is down brings it up.
+  // Without AllowAllUp a click on a button that is down leaves it down.
+  Mouse(*button_, QEvent::MouseButtonPress, {50, 20}, Qt::LeftButton);
+  Mouse(*button_, QEvent::MouseButtonRelease, {50, 20}, Qt::NoButton);
+  EXPECT_TRUE(button_->Down());
+  // With AllowAllUp a click on a button that is down brings it up, and the next click puts
+  // it down again.
   button_->SetAllowAllUp(true);
   Mouse(*button_, QEvent::MouseButtonPress, {50, 20}, Qt::LeftButton);
   Mouse(*button_, QEvent::MouseButtonRelease, {50, 20}, Qt::NoButton);
   EXPECT_FALSE(button_->Down());
+  EXPECT_FALSE(button_->Pressed());
+  Mouse(*button_, QEvent::MouseButtonPress, {50, 20}, Qt::LeftButton);
+  Mouse(*button_, QEvent::MouseButtonRelease, {50, 20}, Qt::NoButton);
+  EXPECT_TRUE(button_->Down());
+  EXPECT_TRUE(button_->Pressed());
+  // Released away from the button, a press changes nothing: the sibling put down stays
+  // down, and this button stays up.
+  sibling->SetDown(true);
+  ASSERT_FALSE(button_->Down());
+  Mouse(*button_, QEvent::MouseButtonPress, {50, 20}, Qt::LeftButton);
+  Mouse(*button_, QEvent::MouseMove, {150, 20}, Qt::LeftButton);
+  Mouse(*button_, QEvent::MouseButtonRelease, {150, 20}, Qt::NoButton);
+  EXPECT_FALSE(button_->Down());
+  EXPECT_FALSE(button_->Pressed());
+  EXPECT_TRUE(sibling->Down());
+  EXPECT_EQ(clicks_, 4);  // the release away from the button is not a click
 }
 
 TEST_F(ButtonMouseTest, AcceleratorsOfEveryLine) {

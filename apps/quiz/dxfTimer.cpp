@@ -206,7 +206,7 @@ void TdxfTimer::UpdateDisplay() {
     FDrumStep = 10;
     PaintNow();
   }
-  FLastText = QString::fromStdString(GetTimeText());
+  FLastText = text;
 }
 
 void TdxfTimer::PaintNow() {
@@ -294,8 +294,13 @@ void TdxfTimer::DrawIndicator(QImage& bitmap, const QRect& area, const QString& 
   const int cellHeight = metrics.height();
   const int top = area.top() + (area.height() - cellHeight) / 2;
   const int digitWidth = metrics.horizontalAdvance(QStringLiteral("H"));
+  // The digits 0..9 are drawn as segments in cells of one width; every other character as
+  // text in its own width.
+  const auto segmentDigit = [](QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9' ? c.unicode() - u'0' : -1;
+  };
   int total = 0;
-  for (const QChar c : text) total += c.isDigit() ? digitWidth : metrics.horizontalAdvance(c);
+  for (const QChar c : text) total += segmentDigit(c) >= 0 ? digitWidth : metrics.horizontalAdvance(c);
   int x = area.left() + (area.width() - total) / 2;
 
   QPainter painter(&bitmap);
@@ -306,7 +311,7 @@ void TdxfTimer::DrawIndicator(QImage& bitmap, const QRect& area, const QString& 
   if (pen < 1) pen = 1;
   painter.setPen(QPen(QColor::fromRgb(FFontColor), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   for (const QChar c : text) {
-    const int digit = c.unicode() >= u'0' && c.unicode() <= u'9' ? c.unicode() - u'0' : -1;
+    const int digit = segmentDigit(c);
     const int cellWidth = digit >= 0 ? digitWidth : metrics.horizontalAdvance(c);
     if (digit < 0) {
       painter.save();
