@@ -78,7 +78,9 @@ void TKRVMemoryStream::Adopt(void* block, int64_t size) {
   FreeBlock();
   memory_ = static_cast<uint8_t*>(block);
   capacity_ = block ? static_cast<int64_t>(TKRVMemoryManager::Instance().BlockSize(block)) : 0;
-  size_ = block ? std::min(size, capacity_) : 0;
+  // As in SetSize, a size below 0 makes an empty stream: a negative size would make the
+  // next write fill the gap in front of the block.
+  size_ = block ? std::clamp<int64_t>(size, 0, capacity_) : 0;
   position_ = 0;
 }
 

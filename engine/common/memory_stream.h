@@ -21,7 +21,8 @@ class TKRVMemoryStream : public TKRVStream {
   int64_t Size() override { return size_; }
   void SetSize(int64_t newSize) override;
 
-  // Takes over a block of the engine memory manager holding `size` bytes; the stream frees it.
+  // Takes over a block of the engine memory manager holding `size` bytes (clamped to
+  // 0 .. the block's size); the stream frees it.
   void Adopt(void* block, int64_t size);
   // Gives the block to the caller (who frees it through the memory manager) and empties the stream.
   void* Release();

@@ -151,5 +151,20 @@ TEST(MemoryStream, AdoptAndRelease) {
   mm.FreeMem(back);
 }
 
+TEST(MemoryStream, AdoptingANegativeSizeGivesAnEmptyStreamThatWritesInsideTheBlock) {
+  auto& mm = TKRVMemoryManager::Instance();
+  void* block = mm.GetMem(8);
+  TKRVMemoryStream s;
+  s.Adopt(block, -4);
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Write("ab", 2), 2);
+  EXPECT_EQ(s.Size(), 2);
+  EXPECT_EQ(std::memcmp(s.Memory(), "ab", 2), 0);
+  // A write that filled a gap in front of the block would have wiped its start guard, and
+  // freeing it would raise.
+  void* back = s.Release();
+  EXPECT_NO_THROW(mm.FreeMem(back));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -72,25 +72,36 @@ void TKRVStream::ReportProgress(int64_t done, int64_t total) {
   OnProgress(total <= 0 || done >= total ? 100 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
 }
 
+void TKRVStream::CopyPieces(TKRVStream& source, TKRVStream& destination, int64_t count, int readError,
+                            bool readErrorGivesDone, int writeError) {
+  if (OnProgress) OnProgress(0);
+  if (count > 0) {
+    KRVBuffer piece(static_cast<size_t>(std::min<int64_t>(copyBlockSize_, count)));
+    int64_t done = 0;
+    while (done < count) {
+      int64_t want = std::min<int64_t>(copyBlockSize_, count - done);
+      int64_t read = source.Read(piece.data(), want);
+      if (read != want) {
+        if (readErrorGivesDone) throw KRVError(readError, done, count, copyBlockSize_, read);
+        throw KRVError(readError, source.Position(), source.Size(), copyBlockSize_, read);
+      }
+      int64_t written = destination.Write(piece.data(), read);
+      if (written != read)
+        throw KRVError(writeError, destination.Position(), destination.Size(), copyBlockSize_, written);
+      done += read;
+      ReportProgress(done, count);
+    }
+  }
+  ReportProgress(count, count);
+}
+
 void TKRVStream::SaveToStream(TKRVStream& destination) {
   if (copyBlockSize_ <= 0) throw KRVError(10418);
   int64_t ownPosition = Position();
   int64_t destinationPosition = destination.Position();
   int64_t size = Size();
-  KRVBuffer piece(static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(copyBlockSize_, size))));
   SetPosition(0);
-  if (OnProgress) OnProgress(0);
-  int64_t done = 0;
-  while (done < size) {
-    int64_t want = std::min<int64_t>(copyBlockSize_, size - done);
-    int64_t read = Read(piece.data(), want);
-    if (read != want) throw KRVError(10146, done, size, copyBlockSize_, read);
-    int64_t written = destination.Write(piece.data(), read);
-    if (written != read) throw KRVError(10147, destination.Position(), destination.Size(), copyBlockSize_, written);
-    done += read;
-    ReportProgress(done, size);
-  }
-  ReportProgress(size, size);
+  CopyPieces(*this, destination, size, 10146, true, 10147);
   SetPosition(ownPosition);
   destination.SetPosition(destinationPosition);
 }
@@ -99,24 +110,8 @@ void TKRVStream::CopyFrom(TKRVStream& source, int64_t count, int64_t sourceStart
   if (copyBlockSize_ <= 0) throw KRVError(10419);
   SetSize(0);
   SetPosition(0);
-  if (OnProgress) OnProgress(0);
-  if (count <= 0) {
-    ReportProgress(0, 0);
-    return;
-  }
-  KRVBuffer piece(static_cast<size_t>(std::min<int64_t>(copyBlockSize_, count)));
-  source.SetPosition(sourceStart);
-  int64_t done = 0;
-  while (done < count) {
-    int64_t want = std::min<int64_t>(copyBlockSize_, count - done);
-    int64_t read = source.Read(piece.data(), want);
-    if (read != want) throw KRVError(10148, source.Position(), source.Size(), copyBlockSize_, read);
-    int64_t written = Write(piece.data(), read);
-    if (written != read) throw KRVError(10149, Position(), Size(), copyBlockSize_, written);
-    done += read;
-    ReportProgress(done, count);
-  }
-  ReportProgress(count, count);
+  if (count > 0) source.SetPosition(sourceStart);
+  CopyPieces(source, *this, count, 10148, false, 10149);
 }
 
 void TKRVStream::LoadFromStream(TKRVStream& source) { CopyFrom(source, source.Size(), 0); }

@@ -71,6 +71,13 @@ class TKRVStream {
 
  private:
   void ReportProgress(int64_t done, int64_t total);
+  // Copies `count` bytes from the source's position to the destination's in pieces of the
+  // copy block size; progress 0 first, then after each piece, then 100. A short read
+  // raises `readError` with the bytes done and `count` when `readErrorGivesDone`, else with
+  // the source's position and size; a short write raises `writeError` with the
+  // destination's position and size.
+  void CopyPieces(TKRVStream& source, TKRVStream& destination, int64_t count, int readError, bool readErrorGivesDone,
+                  int writeError);
 
   int32_t copyBlockSize_ = kDefaultCopyBlockSize;
   std::recursive_mutex lock_;

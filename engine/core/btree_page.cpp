@@ -1,7 +1,6 @@
 #include "engine/core/btree_page.h"
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "engine/common/exception.h"
@@ -11,24 +10,40 @@ namespace korvel {
 
 namespace {
 
-// A copy of a key or reference that lives on the stack when it is small.
-class TKRVEntryCopy {
+// Room for a key or reference that lives on the stack when it is small.
+class TKRVEntryBuffer {
  public:
-  TKRVEntryCopy(const uint8_t* bytes, int32_t size) {
-    if (bytes == nullptr) return;
+  explicit TKRVEntryBuffer(int32_t size) {
     if (size <= static_cast<int32_t>(sizeof small_)) {
-      std::memcpy(small_, bytes, static_cast<size_t>(size));
       data_ = small_;
     } else {
-      large_.assign(bytes, bytes + size);
+      large_.resize(static_cast<size_t>(size));
       data_ = large_.data();
+    }
+  }
+  TKRVEntryBuffer(const TKRVEntryBuffer&) = delete;
+  TKRVEntryBuffer& operator=(const TKRVEntryBuffer&) = delete;
+  uint8_t* data() { return data_; }
+
+ private:
+  uint8_t small_[128];
+  std::vector<uint8_t> large_;
+  uint8_t* data_ = nullptr;
+};
+
+// A copy of a key or reference (nullptr for none) that lives on the stack when it is small.
+class TKRVEntryCopy {
+ public:
+  TKRVEntryCopy(const uint8_t* bytes, int32_t size) : buffer_(bytes != nullptr ? size : 0) {
+    if (bytes != nullptr) {
+      std::memcpy(buffer_.data(), bytes, static_cast<size_t>(size));
+      data_ = buffer_.data();
     }
   }
   const uint8_t* data() const { return data_; }
 
  private:
-  uint8_t small_[128];
-  std::vector<uint8_t> large_;
+  TKRVEntryBuffer buffer_;
   const uint8_t* data_ = nullptr;
 };
 
@@ -143,6 +158,84 @@ void TKRVBTreePage::RemoveAt(int32_t index) {
   SetEntryCount(n - 1);
 }
 
+namespace {
+
+// Compares one key with the keys of a page's entries by index. The entry layout is read
+// once: comparing keys never moves the entries of a pinned page.
+class TKRVEntryKeyCompare {
+ public:
+  TKRVEntryKeyCompare(const TKRVBTreePage& page, bool exact, int32_t sessionID, const uint8_t* key)
+      : keyRef_(page.KeyRef()),
+        entries_(page.KeyAt(0)),
+        entrySize_(page.EntrySize()),
+        keySize_(page.KeySize()),
+        leaf_(page.IsLeaf()),
+        exact_(exact),
+        sessionID_(sessionID),
+        key_(key) {}
+
+  int operator()(int32_t i) const {
+    const uint8_t* entry = entries_ + static_cast<size_t>(i) * static_cast<size_t>(entrySize_);
+    return keyRef_.CompareKeys(key_, entry, leaf_ ? entry + keySize_ : nullptr, nullptr, sessionID_, exact_);
+  }
+
+ private:
+  TKRVBTreeKeyRef& keyRef_;
+  const uint8_t* entries_;
+  int32_t entrySize_;
+  int32_t keySize_;
+  bool leaf_;
+  bool exact_;
+  int32_t sessionID_;
+  const uint8_t* key_;
+};
+
+// The far end, towards `limit` (inclusive, on either side), of the run of entries whose keys
+// equal the compared key and that holds entry `equal`: steps of doubling length out from
+// `equal`, then a binary search inside the last step. A run of r entries costs about
+// 2 log2 r compares, an entry without equal neighbours one.
+int32_t RunEnd(const TKRVEntryKeyCompare& compareAt, int32_t equal, int32_t limit) {
+  const int32_t direction = limit < equal ? -1 : 1;
+  int32_t miss = limit + direction;  // the nearest entry known to lie outside the run
+  for (int32_t step = 1; direction * (limit - equal) >= step; step *= 2) {
+    const int32_t probe = equal + direction * step;
+    if (compareAt(probe) != 0) {
+      miss = probe;
+      break;
+    }
+    equal = probe;
+  }
+  while (direction * (miss - equal) > 1) {
+    const int32_t probe = equal + direction * (direction * (miss - equal) / 2);
+    if (compareAt(probe) == 0)
+      equal = probe;
+    else
+      miss = probe;
+  }
+  return equal;
+}
+
+// Binary search of (Key, Ref) over entries lo..hi: the index of an equal entry, or -1 with
+// lo at the insertion point. On a hit without a reference, lo..hi still spans every entry
+// whose key can equal Key.
+int32_t Locate(TKRVBTreePage& page, const TKRVEntryKeyCompare& compareAt, bool exact, int32_t sessionID,
+               const uint8_t* ref, const uint8_t* key, int32_t& lo, int32_t& hi) {
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    int c = compareAt(mid);
+    if (c == 0 && ref != nullptr) c = page.Controller().CompareEntryRef(exact, sessionID, mid, ref, key);
+    if (c < 0)
+      hi = mid - 1;
+    else if (c > 0)
+      lo = mid + 1;
+    else
+      return mid;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int32_t TKRVBTreePage::SearchPage(bool exact, int32_t sessionID, int mode, int& outcome, int32_t start,
                                   const uint8_t* ref, const uint8_t* key) {
   const int32_t n = EntryCount();
@@ -150,38 +243,40 @@ int32_t TKRVBTreePage::SearchPage(bool exact, int32_t sessionID, int mode, int& 
     outcome = soEmpty;
     return 0;
   }
-  // The entry layout is read once: comparing keys never moves the entries of this pinned page.
-  const bool leaf = IsLeaf();
-  const uint8_t* const entries = KeyAt(0);
-  const int32_t entrySize = EntrySize();
-  const int32_t keySize = KeySize();
-  const auto compareAt = [&](int32_t i) {
-    const uint8_t* entry = entries + static_cast<size_t>(i) * static_cast<size_t>(entrySize);
-    return keyRef_.CompareKeys(key, entry, leaf ? entry + keySize : nullptr, nullptr, sessionID, exact);
-  };
+  const TKRVEntryKeyCompare compareAt(*this, exact, sessionID, key);
   int32_t lo = start;
   int32_t hi = n - 1;
-  while (lo <= hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    int c = compareAt(mid);
-    if (c == 0 && ref != nullptr) c = Controller().CompareEntryRef(exact, sessionID, mid, ref, key);
-    if (c < 0) {
-      hi = mid - 1;
-    } else if (c > 0) {
-      lo = mid + 1;
-    } else {
-      outcome = soFound;
-      int32_t i = mid;
-      if (mode == smFirstEqual) {
-        while (i > start && compareAt(i - 1) == 0) --i;
-      } else if (mode == smLastEqual) {
-        while (i < n - 1 && compareAt(i + 1) == 0) ++i;
-      }
-      return i;
-    }
+  const int32_t i = Locate(*this, compareAt, exact, sessionID, ref, key, lo, hi);
+  if (i < 0) {
+    outcome = soNotFound;
+    return lo;
   }
-  outcome = soNotFound;
-  return lo;
+  outcome = soFound;
+  if (mode != smFirstEqual && mode != smLastEqual) return i;
+  // Without a reference the entries outside lo..hi compared unequal on their keys; with one
+  // they may have differed by reference only.
+  if (ref != nullptr) {
+    lo = start;
+    hi = n - 1;
+  }
+  return RunEnd(compareAt, i, mode == smFirstEqual ? lo : hi);
+}
+
+TKRVEqualRun TKRVBTreePage::EqualRun(bool exact, int32_t sessionID, int32_t start, const uint8_t* key) {
+  TKRVEqualRun run;
+  if (EntryCount() == 0) return run;
+  const TKRVEntryKeyCompare compareAt(*this, exact, sessionID, key);
+  int32_t lo = start;
+  int32_t hi = EntryCount() - 1;
+  const int32_t i = Locate(*this, compareAt, exact, sessionID, nullptr, key, lo, hi);
+  if (i < 0) {
+    run.First = run.Last = lo;
+    return run;
+  }
+  run.Found = true;
+  run.First = RunEnd(compareAt, i, lo);
+  run.Last = RunEnd(compareAt, i, hi);
+  return run;
 }
 
 TKRVBTreePage* TKRVBTreePage::Ancestor(int32_t level) {
@@ -280,26 +375,13 @@ void TKRVBTreePage::Merge(int32_t sessionID, TKRVKeyPath& path) {
 
   std::vector<uint8_t> movedFirst;
   if (intoPrevious) {
-    if (NextPageNo() != -1) {
-      std::optional<TKRVBTreePage> after;
-      Open(after, Manager(), keyRef_, sessionID, NextPageNo(), nullptr, level_);
-      after->SetPrevPageNo(q->PageNo());
-      after->MarkDirty();
-    }
     if (!IsLeaf() && n > 0) {
       // Entry 0 becomes a separator in Q: give it the first key of its subtree.
       std::vector<uint8_t> first(static_cast<size_t>(KeySize()));
       if (Controller().GetFirstKey(sessionID, first.data())) SetKeyAt(0, first.data());
     }
     q->AppendEntriesFrom(*this, 0, n);
-    q->SetNextPageNo(NextPageNo());
   } else {
-    if (PrevPageNo() != -1) {
-      std::optional<TKRVBTreePage> before;
-      Open(before, Manager(), keyRef_, sessionID, PrevPageNo(), nullptr, level_);
-      before->SetNextPageNo(q->PageNo());
-      before->MarkDirty();
-    }
     if (!q->IsLeaf() && q->EntryCount() > 0) {
       std::vector<uint8_t> first(static_cast<size_t>(KeySize()));
       if (q->Controller().GetFirstKey(sessionID, first.data())) q->SetKeyAt(0, first.data());
@@ -309,12 +391,13 @@ void TKRVBTreePage::Merge(int32_t sessionID, TKRVKeyPath& path) {
       if (!Controller().GetFirstKey(sessionID, movedFirst.data())) movedFirst.clear();
     }
     q->PrependEntriesFrom(*this, 0, n);
-    q->SetPrevPageNo(PrevPageNo());
   }
   q->MarkDirty();
   SetEntryCount(0);
   MarkDirty();
+  // Q is one of the neighbours whose links Unlink mends: release it first, Unlink opens it again.
   q.reset();
+  Unlink(sessionID);
   parent_->DeleteSeparator(sessionID, path, intoPrevious, movedFirst.empty() ? nullptr : movedFirst.data());
   Manager().RemovePage(sessionID, PageNo());
 }
@@ -602,8 +685,8 @@ void OpenChild(std::optional<TKRVBTreePage>& into, TKRVBTreePage& node, int32_t 
 int TKRVBTreeNodeController::CompareEntryRef(bool, int32_t sessionID, int32_t index, const uint8_t* ref,
                                             const uint8_t* key) {
   TKRVBTreeKeyRef& keyRef = page_.KeyRef();
-  std::vector<uint8_t> firstKey(static_cast<size_t>(page_.KeySize()));
-  std::vector<uint8_t> firstRef(keyRef.RefSize);
+  TKRVEntryBuffer firstKey(page_.KeySize());
+  TKRVEntryBuffer firstRef(keyRef.RefSize);
   std::optional<TKRVBTreePage> child;
   OpenChild(child, page_, sessionID, index);
   if (!child->Controller().GetFirstEntry(sessionID, firstKey.data(), firstRef.data())) return 0;
@@ -635,8 +718,9 @@ void TKRVBTreeNodeController::LookupChildren(int32_t sessionID, const uint8_t* k
   }
 }
 
+template <class Visit>
 bool TKRVBTreeNodeController::TryChildren(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref,
-                                          const std::function<bool(TKRVBTreePage&)>& visit) {
+                                          Visit&& visit) {
   const int32_t n = page_.EntryCount();
   int32_t first = 0, last = -1;
   LookupChildren(sessionID, key, ref, first, last);
@@ -652,14 +736,9 @@ bool TKRVBTreeNodeController::TryChildren(int32_t sessionID, const uint8_t* key,
 
 void TKRVBTreeNodeController::EqualCandidates(int32_t sessionID, const uint8_t* key, int32_t& first, int32_t& last) {
   if (page_.EntryCount() == 0) throw KRVError(20028, page_.PageNo(), 0);
-  int outcome = 0;
-  const int32_t e = page_.SearchPage(false, sessionID, smFirstEqual, outcome, 1, nullptr, key);
-  if (outcome != soFound) {
-    first = last = e - 1;
-    return;
-  }
-  first = e - 1;
-  last = page_.SearchPage(false, sessionID, smLastEqual, outcome, 1, nullptr, key);
+  const TKRVEqualRun run = page_.EqualRun(false, sessionID, 1, key);
+  first = run.First - 1;
+  last = run.Found ? run.Last : first;
 }
 
 void TKRVBTreeNodeController::InsertEntry(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref) {
@@ -776,12 +855,10 @@ bool TKRVBTreeNodeController::FindByCondition(int32_t sessionID, bool ascending,
   int32_t lo = 0;
   int32_t hi = n - 1;
   if (op != sopNone && key != nullptr) {
-    int outcome = 0;
-    const int32_t first = page_.SearchPage(false, sessionID, smFirstEqual, outcome, 1, nullptr, key);
-    const bool found = outcome == soFound;
-    int32_t last = first;
-    if (found) last = page_.SearchPage(false, sessionID, smLastEqual, outcome, 1, nullptr, key);
-    const int32_t e = first;  // the first equal separator, or the insertion point
+    const TKRVEqualRun run = page_.EqualRun(false, sessionID, 1, key);
+    const bool found = run.Found;
+    const int32_t last = run.Last;
+    const int32_t e = run.First;  // the first equal separator, or the insertion point
     // Separators compare without Exact: where stored keys are cut short, the children
     // around equal separators may hold keys on either side of Key.
     const bool coarse = page_.KeyRef().ComparesTruncatedParts();

@@ -29,7 +29,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "engine/common/little_endian.h"
@@ -52,6 +51,14 @@ enum TKRVSearchOperator : int {
   sopGreater = 3,
   sopLessOrEqual = 4,
   sopGreaterOrEqual = 5,
+};
+
+// The entries of a page, from a start index on, whose keys equal a key: First..Last when
+// Found, otherwise First = Last = the index where the key would be inserted.
+struct TKRVEqualRun {
+  int32_t First = 0;
+  int32_t Last = 0;
+  bool Found = false;
 };
 
 inline constexpr int32_t kBTreeHeaderSize = 18;
@@ -144,9 +151,10 @@ class TKRVBTreeNodeController : public TKRVBTreePageController {
   // sit on either side of an equal separator.
   void EqualCandidates(int32_t sessionID, const uint8_t* key, int32_t& first, int32_t& last);
   void LookupChildren(int32_t sessionID, const uint8_t* key, const uint8_t* ref, int32_t& first, int32_t& last);
-  // Opens the lookup's children in turn until `visit` answers true.
-  bool TryChildren(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref,
-                   const std::function<bool(TKRVBTreePage&)>& visit);
+  // Opens the lookup's children in turn until `visit(child)` answers true. Defined in the
+  // .cpp, where its only callers are.
+  template <class Visit>
+  bool TryChildren(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref, Visit&& visit);
 };
 
 class TKRVBTreePage {
@@ -227,6 +235,9 @@ class TKRVBTreePage {
   // Binary search over entries Start .. EntryCount - 1 (see the controllers).
   int32_t SearchPage(bool exact, int32_t sessionID, int mode, int& outcome, int32_t start, const uint8_t* ref,
                      const uint8_t* key);
+  // The run of entries from Start on whose keys equal Key (references not compared): one
+  // binary search, then both ends of the run.
+  TKRVEqualRun EqualRun(bool exact, int32_t sessionID, int32_t start, const uint8_t* key);
 
   // --- operations given to the controller of the page ---
   void InsertEntry(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref) {

@@ -46,19 +46,16 @@ bool TKRVBTreePageIndex::Find(int32_t sessionID, int32_t pageNo, TKRVKeyPath& pa
   return tree_.FindEntry(sessionID, key, nullptr, path);
 }
 
-int32_t TKRVBTreePageIndex::CountAt(int32_t sessionID, const TKRVKeyPath& path, int32_t* pageNo) {
-  uint8_t ref[2];
-  uint8_t key[4];
-  tree_.GetRefAtPath(sessionID, path, ref, key, 20103);
-  if (pageNo != nullptr) *pageNo = LoadI32(key);
-  return LoadU16(ref);
+uint8_t* TKRVBTreePageIndex::OpenCount(std::optional<TKRVBTreePage>& leaf, int32_t sessionID, const TKRVKeyPath& path) {
+  tree_.OpenLeafAtPath(leaf, sessionID, path, 20103);
+  return leaf->RefAt(path.Last().EntryIndex);
 }
 
-void TKRVBTreePageIndex::SetCountAt(int32_t sessionID, const TKRVKeyPath& path, int32_t count) {
+int32_t TKRVBTreePageIndex::CountAt(int32_t sessionID, const TKRVKeyPath& path, int32_t* pageNo) {
   std::optional<TKRVBTreePage> leaf;
-  tree_.OpenLeafAtPath(leaf, sessionID, path, 20107);
-  StoreU16(leaf->RefAt(path.Last().EntryIndex), static_cast<uint16_t>(count));
-  leaf->MarkDirty();
+  const uint8_t* stored = OpenCount(leaf, sessionID, path);
+  if (pageNo != nullptr) *pageNo = LoadI32(leaf->KeyAt(path.Last().EntryIndex));
+  return LoadU16(stored);
 }
 
 bool TKRVBTreePageIndex::FindPageWithRoom(int32_t sessionID, int32_t needed, int32_t& pageNo) {
@@ -91,27 +88,35 @@ void TKRVBTreePageIndex::AddToCount(int32_t sessionID, int32_t delta, int32_t pa
     tree_.Insert(sessionID, key, ref);
     return;
   }
-  const int32_t count = CountAt(sessionID, path);
+  std::optional<TKRVBTreePage> leaf;
+  uint8_t* stored = OpenCount(leaf, sessionID, path);
+  const int32_t count = LoadU16(stored);
   if (!HasRoom(count, delta) || delta < 0 || static_cast<int64_t>(count) + delta > kMaxCount) throw KRVError(20106);
-  SetCountAt(sessionID, path, count + delta);
+  StoreU16(stored, static_cast<uint16_t>(count + delta));
+  leaf->MarkDirty();
 }
 
 void TKRVBTreePageIndex::SubtractFromCount(int32_t sessionID, int32_t delta, int32_t newCount, int32_t pageNo) {
   RequireRoot(20110);
   TKRVKeyPath path;
   if (!Find(sessionID, pageNo, path)) throw KRVError(20111);
-  const int32_t count = CountAt(sessionID, path);
+  std::optional<TKRVBTreePage> leaf;
+  uint8_t* stored = OpenCount(leaf, sessionID, path);
+  const int32_t count = LoadU16(stored);
   if (newCount < 0) {
     if (count == 0 || delta > count) throw KRVError(20112);
     newCount = count - delta;
   }
   if (newCount > kMaxCount) throw KRVError(20106);
   if (newCount == 0) {
+    // The delete may merge or free this leaf: it must not be held pinned meanwhile.
+    leaf.reset();
     uint8_t key[4];
     KeyOf(pageNo, key);
     tree_.Delete(sessionID, key, nullptr);
   } else {
-    SetCountAt(sessionID, path, newCount);
+    StoreU16(stored, static_cast<uint16_t>(newCount));
+    leaf->MarkDirty();
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/btree.h"
 #include "engine/core/btree_key_ref.h"
@@ -64,10 +65,12 @@ class TKRVBTreePageIndex {
     if (!tree_.HasRoot()) ThrowNoRoot(code);
   }
   [[noreturn]] static void ThrowNoRoot(int code);
-  // Writes a count at a path (20107 on an empty path).
-  void SetCountAt(int32_t sessionID, const TKRVKeyPath& path, int32_t count);
 
  private:
+  // Opens the leaf at a path (20103 on an empty path) and answers where its count is
+  // stored; the count is read and changed through that one opening.
+  uint8_t* OpenCount(std::optional<TKRVBTreePage>& leaf, int32_t sessionID, const TKRVKeyPath& path);
+
   TKRVPageKeyRef keyRef_;
   TKRVBTree tree_;
 };

@@ -61,6 +61,13 @@ void TKRVBTreeRecordIndex::RequireRoot(int code) const {
   if (!tree_.HasRoot()) throw KRVError(code);
 }
 
+const uint8_t* TKRVBTreeRecordIndex::MakeSearchKey(const uint8_t* record) {
+  // Never empty, as AllocKey: a null key would mean "no key" to the tree.
+  searchKey_.resize(static_cast<size_t>(std::max(keyRef_.KeySize, 1)));
+  keyRef_.MakeKey(record, searchKey_.data());
+  return searchKey_.data();
+}
+
 void TKRVBTreeRecordIndex::Open(const TKRVIndexDef& indexDef) {
   indexDef_.Assign(indexDef);
   keyRef_.Prepare(indexDef_, &tableData_);
@@ -105,12 +112,11 @@ bool TKRVBTreeRecordIndex::FindRecordPath(int32_t sessionID, const TKRVRecordID&
                                           const uint8_t* buffer) {
   RequireRoot(20124);
   if (buffer == nullptr) throw KRVError(20124);
-  KRVBuffer key = keyRef_.AllocKey();
   ConditionScope scope(keyRef_, nullptr);
-  keyRef_.MakeKey(buffer, key.data());
+  const uint8_t* key = MakeSearchKey(buffer);
   uint8_t ref[TKRVRecordID::kSize];
   recordID.Store(ref);
-  return tree_.FindEntry(sessionID, key.data(), ref, path);
+  return tree_.FindEntry(sessionID, key, ref, path);
 }
 
 void TKRVBTreeRecordIndex::Answer(int32_t sessionID, TKRVRecordRequest& request, const TKRVKeyPath& path,
@@ -262,9 +268,7 @@ bool TKRVBTreeRecordIndex::FindByCondition(int32_t sessionID, bool ascending, TK
   ConditionScope scope(keyRef_, &condition);
   if (condition.Operator == sopNone || condition.KeyRecord == nullptr)
     return tree_.FindByCondition(sessionID, ascending, path, sopNone, nullptr, ref);
-  searchKey_.resize(static_cast<size_t>(keyRef_.KeySize));
-  keyRef_.MakeKey(condition.KeyRecord, searchKey_.data());
-  return tree_.FindByCondition(sessionID, ascending, path, condition.Operator, searchKey_.data(), ref);
+  return tree_.FindByCondition(sessionID, ascending, path, condition.Operator, MakeSearchKey(condition.KeyRecord), ref);
 }
 
 bool TKRVBTreeRecordIndex::ScanNext(int32_t sessionID, bool restart, TKRVScanState* state, TKRVRecordID& recordID,
@@ -393,38 +397,33 @@ bool TKRVBTreeRecordIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t*
 
 void TKRVBTreeRecordIndex::InsertKey(const TKRVIndexRow& row) {
   RequireRoot(20127);
-  searchKey_.resize(static_cast<size_t>(keyRef_.KeySize));
   ConditionScope scope(keyRef_, nullptr);
-  keyRef_.MakeKey(row.RecordBuffer, searchKey_.data());
+  const uint8_t* key = MakeSearchKey(row.RecordBuffer);
   uint8_t ref[TKRVRecordID::kSize];
   row.RecordID.Store(ref);
-  tree_.Insert(row.SessionID, searchKey_.data(), ref);
+  tree_.Insert(row.SessionID, key, ref);
 }
 
 void TKRVBTreeRecordIndex::DeleteKey(const TKRVIndexRow& row) {
   RequireRoot(20127);
-  KRVBuffer key = keyRef_.AllocKey();
   ConditionScope scope(keyRef_, nullptr);
-  keyRef_.MakeKey(row.RecordBuffer, key.data());
+  const uint8_t* key = MakeSearchKey(row.RecordBuffer);
   uint8_t ref[TKRVRecordID::kSize];
   row.RecordID.Store(ref);
-  if (!tree_.Delete(row.SessionID, key.data(), ref)) throw KRVError(20027);
+  if (!tree_.Delete(row.SessionID, key, ref)) throw KRVError(20027);
 }
 
 void TKRVBTreeRecordIndex::UpdateKey(const TKRVIndexRow& row, bool deletePhase) {
   RequireRoot(20127);
   const int32_t columns = static_cast<int32_t>(keyRef_.Columns.size());
   if (CompareRecordKeys(row.OldRecordBuffer, row.RecordBuffer, columns) == 0) return;
-  KRVBuffer key = keyRef_.AllocKey();
   ConditionScope scope(keyRef_, nullptr);
   uint8_t ref[TKRVRecordID::kSize];
   row.RecordID.Store(ref);
   if (deletePhase) {
-    keyRef_.MakeKey(row.OldRecordBuffer, key.data());
-    if (!tree_.Delete(row.SessionID, key.data(), ref)) throw KRVError(20250);
+    if (!tree_.Delete(row.SessionID, MakeSearchKey(row.OldRecordBuffer), ref)) throw KRVError(20250);
   } else {
-    keyRef_.MakeKey(row.RecordBuffer, key.data());
-    tree_.Insert(row.SessionID, key.data(), ref);
+    tree_.Insert(row.SessionID, MakeSearchKey(row.RecordBuffer), ref);
   }
 }
 

@@ -102,7 +102,14 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
   TKRVRecordSource& tableData_;
   TKRVRecordKeyRef keyRef_;
   TKRVBTree tree_;
-  // The key of the operation in progress (one operation at a time).
+  // Makes the key of a record buffer in searchKey_ and answers it. Callers are inside a
+  // ConditionScope, since MakeKey notes the record as the key's source.
+  const uint8_t* MakeSearchKey(const uint8_t* record);
+
+  // The key of the operation in progress (one operation at a time). Searching, inserting
+  // and deleting never start another key operation of this index while the key is in use:
+  // the tree and the key reference read records through the record source, which does not
+  // call back into its indexes.
   std::vector<uint8_t> searchKey_;
 };
 

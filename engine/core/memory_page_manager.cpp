@@ -35,21 +35,19 @@ void TKRVMemoryPageManager::FreeStorage() noexcept {
 }
 
 void TKRVMemoryPageManager::AllocatePage(TKRVPage& page) {
+  // The lowest free number; when every number is in use, the first one past the capacity.
   int32_t pageNo = usedPages_.FindFirstClear(0);
-  if (pageNo < 0) pageNo = maxPageNo_ + 1;
-  if (pageNo < usedPages_.BitCount() && usedPages_.GetBit(pageNo)) throw KRVError(20037);
-  if (pageNo >= capacity_) {
-    const int32_t newCapacity = std::max(capacity_ + kGrowth, pageNo + 1);
-    usedPages_.SetBitCount(newCapacity);
-    capacity_ = newCapacity;
+  if (pageNo < 0) {
+    pageNo = usedPages_.BitCount();
+    // The buffers grow first and the used-page bits only then, so a failed growth never
+    // leaves a number without its buffer; buffers it added wait for the next growth.
+    const size_t capacity = static_cast<size_t>(pageNo) + kGrowth;
+    pages_.reserve(capacity);
+    while (pages_.size() < capacity) pages_.push_back(NewPageBuffer());
+    usedPages_.SetBitCount(static_cast<int32_t>(capacity));
   }
-  if (static_cast<size_t>(pageNo) >= pages_.size()) {
-    const size_t newLength = std::max(static_cast<size_t>(pageNo) + 1, pages_.size() + kGrowth);
-    pages_.reserve(newLength);
-    while (pages_.size() < newLength) pages_.push_back(NewPageBuffer());
-  }
-  ++usedPageCount_;
   usedPages_.SetBit(pageNo, true);
+  usedPageCount_ = usedPages_.SetCount();
   maxPageNo_ = std::max(maxPageNo_, pageNo);
   page.PageNo = pageNo;
   page.UseStoredBuffer(pages_[static_cast<size_t>(pageNo)]);
@@ -57,8 +55,8 @@ void TKRVMemoryPageManager::AllocatePage(TKRVPage& page) {
 
 void TKRVMemoryPageManager::FreePage(int32_t pageNo) {
   if (!IsPageUsed(pageNo)) throw KRVError(20064);
-  --usedPageCount_;
   usedPages_.SetBit(pageNo, false);
+  usedPageCount_ = usedPages_.SetCount();
 }
 
 void TKRVMemoryPageManager::ReadPage(TKRVPage& page) {
@@ -77,7 +75,7 @@ void TKRVMemoryPageManager::WritePage(TKRVPage& page) {
 }
 
 void TKRVMemoryPageManager::SaveToStream(TKRVStream& stream) {
-  stream.WriteInt32(capacity_);
+  stream.WriteInt32(Capacity());
   stream.WriteInt32(maxPageNo_);
   stream.WriteInt32(kGrowth);
   uint8_t sizes[4];
@@ -86,13 +84,9 @@ void TKRVMemoryPageManager::SaveToStream(TKRVStream& stream) {
   sizes[2] = static_cast<uint8_t>(PageHeaderSize() & 0xFF);
   sizes[3] = static_cast<uint8_t>(PageHeaderSize() >> 8);
   stream.WriteBuffer(sizes, 4);
-  stream.WriteInt32(usedPageCount_);
+  stream.WriteInt32(usedPages_.SetCount());
   usedPages_.SaveToStream(stream);
-  static const uint8_t kZeroPage[kMemoryPageSize] = {};
-  for (int32_t i = 0; i < capacity_; ++i) {
-    const uint8_t* p = static_cast<size_t>(i) < pages_.size() ? pages_[static_cast<size_t>(i)] : kZeroPage;
-    stream.WriteBuffer(p, kMemoryPageSize);
-  }
+  for (int32_t i = 0; i < Capacity(); ++i) stream.WriteBuffer(pages_[static_cast<size_t>(i)], kMemoryPageSize);
 }
 
 void TKRVMemoryPageManager::LoadFromStream(TKRVStream& stream) {
@@ -131,13 +125,12 @@ void TKRVMemoryPageManager::LoadFromStream(TKRVStream& stream) {
   DropCachedPages();
   FreeStorage();
   pages_ = std::move(pages);
-  capacity_ = capacity;
   maxPageNo_ = maxPageNo;
-  usedPageCount_ = usedPageCount;
   usedPages_.SetBitCount(0);
   usedPages_.SetBitCount(capacity);
   for (int32_t i = 0; i <= maxPageNo; ++i)
     if (used.GetBit(i)) usedPages_.SetBit(i, true);
+  usedPageCount_ = usedPages_.SetCount();
 }
 
 }  // namespace korvel

@@ -29,7 +29,7 @@ class TKRVMemoryPageManager : public TKRVPageManager {
   // nothing is allocated for the pages before that is checked.
   void LoadFromStream(TKRVStream& stream) override;
   void SaveToStream(TKRVStream& stream) override;
-  // 20037 when the lowest free number is already in use (the used-page map is damaged).
+  // The lowest free number; the capacity grows by kGrowth when every number is in use.
   void AllocatePage(TKRVPage& page) override;
   // 20064 for a number that is not in use.
   void FreePage(int32_t pageNo) override;
@@ -39,7 +39,8 @@ class TKRVMemoryPageManager : public TKRVPageManager {
   void WritePage(TKRVPage& page) override;
 
   const TKRVBitsArray& UsedPages() const { return usedPages_; }
-  int32_t Capacity() const { return capacity_; }
+  // The page numbers there is room for: the used-page bits.
+  int32_t Capacity() const { return usedPages_.BitCount(); }
   int32_t MaxPageNo() const { return maxPageNo_; }
   bool IsPageUsed(int32_t pageNo) const {
     return pageNo >= 0 && pageNo < usedPages_.BitCount() && usedPages_.GetBit(pageNo);
@@ -52,9 +53,10 @@ class TKRVMemoryPageManager : public TKRVPageManager {
  private:
   void FreeStorage() noexcept;
 
+  // One bit per page number; its set count is the base's used page count.
   TKRVBitsArray usedPages_;
-  int32_t capacity_ = 0;
   int32_t maxPageNo_ = -1;
+  // A buffer for each page number (at least Capacity of them).
   std::vector<uint8_t*> pages_;
 };
 

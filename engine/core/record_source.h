@@ -18,6 +18,7 @@ class TKRVRecordSource {
   // The table's field definitions; record buffers are in their in-memory layout.
   virtual const TKRVFieldDefs* RecordFieldDefs() const = 0;
   // Reads record `id` into `buffer` (MemoryRecordSize bytes); false when there is none.
+  // Indexes call it while they compare keys, so it must not call back into an index.
   virtual bool ReadRecord(int32_t sessionID, const TKRVRecordID& id, uint8_t* buffer) = 0;
   // Calls `visit` for every record in physical order with its id and its buffer.
   virtual void ScanRecords(int32_t sessionID,

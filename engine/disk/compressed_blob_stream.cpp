@@ -198,6 +198,12 @@ void TKRVCompressedBLOBStream::LoadBlock(int64_t index) {
   cacheBlock_ = index;
 }
 
+KRVBuffer TKRVCompressedBLOBStream::TakeBlock(int64_t index) {
+  LoadBlock(index);
+  cacheBlock_ = -1;
+  return std::move(cache_);
+}
+
 void TKRVCompressedBLOBStream::StoreBlock(int64_t index, const uint8_t* compressed, int32_t compressedSize,
                                           int32_t uncompressedSize, uint32_t crc, int64_t headerPos) {
   TKRVCompressedStreamBlockHeader h;
@@ -243,11 +249,10 @@ void TKRVCompressedBLOBStream::Append(const uint8_t* data, int64_t count) {
     if (last.UncompressedSize < blockSize_) {
       // Fill up the partial last block and write it again in place. Nothing follows it,
       // so a larger result overlaps nothing; a smaller one leaves the stream shorter.
-      LoadBlock(n - 1);
       auto take = static_cast<int32_t>(std::min<int64_t>(blockSize_ - last.UncompressedSize, count));
       int32_t filled = last.UncompressedSize + take;
-      KRVBuffer block(static_cast<size_t>(filled));
-      std::memcpy(block.data(), cache_.data(), static_cast<size_t>(last.UncompressedSize));
+      KRVBuffer block = TakeBlock(n - 1);
+      block.Resize(static_cast<size_t>(filled));
       std::memcpy(block.data() + last.UncompressedSize, data, static_cast<size_t>(take));
       int64_t oldEnd = BlocksEnd();
       WriteBlock(n - 1, std::move(block), filled, last.Position);
@@ -301,9 +306,8 @@ void TKRVCompressedBLOBStream::Cut(int64_t newSize) {
   int64_t rest = newSize % blockSize_;
   if (rest > 0) {
     // The block holding the new end becomes the last block, with its first bytes only.
-    LoadBlock(keep);
-    KRVBuffer part(static_cast<size_t>(rest));
-    std::memcpy(part.data(), cache_.data(), static_cast<size_t>(rest));
+    KRVBuffer part = TakeBlock(keep);
+    part.Resize(static_cast<size_t>(rest));
     WriteBlock(keep, std::move(part), static_cast<int32_t>(rest), headers_.Get(keep).Position);
     headers_.Truncate(keep + 1);
   } else {

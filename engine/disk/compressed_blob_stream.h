@@ -140,6 +140,9 @@ class TKRVCompressedBLOBStream : public TKRVStream {
   int64_t BlocksEnd() const;
   // Decompresses block `index` into the cache unless it is there.
   void LoadBlock(int64_t index);
+  // Loads block `index` and takes its bytes out of the cache, which is left empty, for a
+  // caller that changes them and writes the block again.
+  KRVBuffer TakeBlock(int64_t index);
   // Compresses `count` bytes as block `index` (existing or the next one) at `headerPos`
   // and records its header; the bytes become the cached block.
   void WriteBlock(int64_t index, KRVBuffer&& data, int32_t count, int64_t headerPos);

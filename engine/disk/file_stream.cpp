@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <system_error>
 
 #include "engine/common/exception.h"
 #include "platform/os/temporary_file.h"
@@ -18,13 +18,6 @@ namespace {
 
 // Linux transfers at most about 2 GB per call; larger requests are split.
 constexpr int64_t kMaxTransfer = int64_t{1} << 30;
-
-std::string ErrorText(int error) {
-  char buffer[256];
-  // GNU strerror_r answers a pointer that may or may not be the buffer.
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  return text != nullptr ? std::string(text) : std::to_string(error);
-}
 
 // Repeats a positioned read or write (`call`) until `count` bytes are done, the file ends
 // or the system refuses; answers the bytes done.
@@ -63,17 +56,14 @@ TKRVFileStream::TKRVFileStream(const std::string& fileName, int mode) : fileName
   if (fd_ < 0) throw KRVError(10105, fileName, mode);
 }
 
-TKRVFileStream::TKRVFileStream(platform::TemporaryFile&& file)
-    : fd_(-1), fileName_(file.FormerName()), temporary_(true) {
-  fd_ = file.Release();
-}
+TKRVFileStream::TKRVFileStream(platform::TemporaryFile&& file) : fd_(file.Release()), fileName_(file.FormerName()) {}
 
 TKRVFileStream::~TKRVFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 void TKRVFileStream::RaiseFileError(const char* operation, int error) const {
-  throw KRVError(40103, fileName_, operation, ErrorText(error));
+  throw KRVError(40103, fileName_, operation, std::generic_category().message(error));
 }
 
 int64_t TKRVFileStream::Read(void* buffer, int64_t count) {

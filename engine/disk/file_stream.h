@@ -50,7 +50,6 @@ class TKRVFileStream : public TKRVStream {
 
   const std::string& FileName() const { return fileName_; }
   int Descriptor() const { return fd_; }
-  bool IsTemporary() const { return temporary_; }
 
  private:
   [[noreturn]] void RaiseFileError(const char* operation, int error) const;
@@ -58,7 +57,6 @@ class TKRVFileStream : public TKRVStream {
   int fd_ = -1;
   int64_t position_ = 0;
   std::string fileName_;
-  bool temporary_ = false;
 };
 
 }  // namespace korvel

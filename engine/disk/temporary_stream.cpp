@@ -22,7 +22,7 @@ void TKRVTemporaryStream::MoveToFile() {
   try {
     file = std::make_unique<TKRVFileStream>(platform::TemporaryFile());
   } catch (const std::system_error&) {
-    throw KRVError(10104, platform::TemporaryFolder() + "/KRVXXXXXX");
+    throw KRVError(10104, platform::TemporaryFilePattern());
   }
   int64_t position = memory_->Position();
   int64_t size = memory_->Size();

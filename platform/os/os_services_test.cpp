@@ -31,6 +31,11 @@ TEST(TemporaryFile, PrivateUnlinkedAndInTmpdir) {
     EXPECT_EQ(write(file.Descriptor(), "abc", 3), 3);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
   }
+  // One '/' between the folder and the name, also when TMPDIR ends in one.
+  for (const std::string& tmpdir : {dir.string(), dir.string() + "/"}) {
+    ASSERT_EQ(setenv("TMPDIR", tmpdir.c_str(), 1), 0);
+    EXPECT_EQ(TemporaryFilePattern(), dir.string() + "/KRVXXXXXX") << tmpdir;
+  }
   unsetenv("TMPDIR");
   EXPECT_EQ(TemporaryFolder(), "/tmp");
   std::filesystem::remove_all(dir);

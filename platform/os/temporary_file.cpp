@@ -18,10 +18,14 @@ std::string TemporaryFolder() {
   return "/tmp";
 }
 
-TemporaryFile::TemporaryFile() {
+std::string TemporaryFilePattern() {
   std::string pattern = TemporaryFolder();
   if (pattern.back() != '/') pattern.push_back('/');
-  pattern += "KRVXXXXXX";
+  return pattern + "KRVXXXXXX";
+}
+
+TemporaryFile::TemporaryFile() {
+  const std::string pattern = TemporaryFilePattern();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkstemp creates the file with mode 0600 and O_EXCL.

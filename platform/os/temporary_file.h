@@ -9,6 +9,8 @@ namespace platform {
 
 // The folder for temporary files: $TMPDIR when set and not empty, else /tmp.
 std::string TemporaryFolder();
+// The mkstemp pattern of a temporary file's name: the folder, one '/', "KRVXXXXXX".
+std::string TemporaryFilePattern();
 
 // An open, already unlinked file. Throws std::system_error when it cannot be created.
 class TemporaryFile {
