@@ -61,9 +61,6 @@ void TKRVMemoryManager::Reserve(int64_t bytes) {
     now = current + bytes;
     if (limit > 0 && now > limit) throw KRVError(30004, limit);
   } while (!allocatedBytes_.compare_exchange_weak(current, now, std::memory_order_relaxed));
-  int64_t peak = peakBytes_.load(std::memory_order_relaxed);
-  while (now > peak && !peakBytes_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
 }
 
 void TKRVMemoryManager::Release(int64_t bytes) noexcept {

@@ -47,7 +47,6 @@ class TKRVMemoryManager {
 
   int64_t AllocatedBytes() const noexcept { return allocatedBytes_.load(std::memory_order_relaxed); }
   int64_t AllocatedBlocks() const noexcept { return allocatedBlocks_.load(std::memory_order_relaxed); }
-  int64_t PeakBytes() const noexcept { return peakBytes_.load(std::memory_order_relaxed); }
   // 0 = no limit.
   int64_t Limit() const noexcept { return limit_.load(std::memory_order_relaxed); }
   void SetLimit(int64_t bytes) noexcept { limit_.store(bytes < 0 ? 0 : bytes, std::memory_order_relaxed); }
@@ -63,7 +62,6 @@ class TKRVMemoryManager {
 
   std::atomic<int64_t> allocatedBytes_{0};
   std::atomic<int64_t> allocatedBlocks_{0};
-  std::atomic<int64_t> peakBytes_{0};
   std::atomic<int64_t> limit_{0};
 };
 

@@ -1,11 +1,8 @@
 #include "engine/core/autoinc.h"
 
-#include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "engine/common/exception.h"
-#include "engine/common/little_endian.h"
 #include "engine/core/native_value.h"
 #include "engine/core/record_layout.h"
 #include "engine/core/session.h"
@@ -24,12 +21,6 @@ int64_t TypeMaxValue(TKRVStorageType t) noexcept {
     case stCardinal: return std::numeric_limits<uint32_t>::max();
     default: return std::numeric_limits<int64_t>::max();
   }
-}
-
-void StoreSlotValue(uint8_t* slot, int32_t memorySize, int64_t value) noexcept {
-  uint8_t bytes[8];
-  StoreI64(bytes, value);
-  std::memcpy(slot, bytes, static_cast<size_t>(std::min<int32_t>(memorySize, 8)));
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ void TKRVAutoincCounters::AssignAutoincValues(TKRVBaseSession* session, const TK
     if (!IsAutoincType(f.DeclaredType())) continue;
     uint8_t* slot = record + f.MemoryOffset();
     if (IsFieldNull(record, i)) {
-      StoreSlotValue(slot, f.MemorySize(), TakeNextAutoincValue(session, i, fieldDefs));
+      StoreIntegerValue(slot, f.StorageType(), static_cast<uint64_t>(TakeNextAutoincValue(session, i, fieldDefs)));
       SetFieldNull(record, i, false);
       continue;
     }

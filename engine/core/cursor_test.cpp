@@ -220,5 +220,18 @@ TEST(Session, NamedObjects) {
   EXPECT_FALSE(session.FindSequenceLastValue(-1, "gen", value));  // not a sequence value
 }
 
+// An object addressed by name (-1) never stands for one with an id, nor the other way round.
+TEST(Session, SequenceValuesByNameAndByIDAreApart) {
+  TestSession session;
+  session.SetSequenceLastValue(7, "ID", 10);
+  session.SetSequenceLastValue(-1, "ID", 3);
+  int64_t value = 0;
+  ASSERT_TRUE(session.FindSequenceLastValue(7, "ID", value));
+  EXPECT_EQ(value, 10);
+  ASSERT_TRUE(session.FindSequenceLastValue(-1, "id", value));
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(session.NamedObjectCount(), 2);
+}
+
 }  // namespace
 }  // namespace korvel

@@ -127,18 +127,20 @@ void TKRVFieldDefs::ComputeOffsets() {
     // A record must stay addressable with 32-bit offsets.
     if (memoryOffset > INT32_MAX) throw KRVError(40013, f.Size(), DeclaredTypeName(f.DeclaredType()));
   }
+  FMemoryRecordSize = static_cast<int32_t>(memoryOffset);
+  FStorageRecordSize = static_cast<int32_t>(storageOffset);
 }
 
-int32_t TKRVFieldDefs::MemoryRecordSize() const noexcept {
-  int64_t size = NullBitmapSize();
-  for (int i = 0; i < Count(); ++i) size += GetItem(i).MemorySize();
-  return static_cast<int32_t>(size);
-}
-
-int32_t TKRVFieldDefs::StorageRecordSize() const noexcept {
-  int64_t size = NullBitmapSize();
-  for (int i = 0; i < Count(); ++i) size += GetItem(i).StorageSize();
-  return static_cast<int32_t>(size);
+void TKRVFieldDefs::ItemsChanged() noexcept {
+  int64_t memorySize = NullBitmapSize();
+  int64_t storageSize = memorySize;
+  for (int i = 0; i < Count(); ++i) {
+    const TKRVFieldDef& f = GetItem(i);
+    memorySize += f.MemorySize();
+    storageSize += f.StorageSize();
+  }
+  FMemoryRecordSize = static_cast<int32_t>(memorySize);
+  FStorageRecordSize = static_cast<int32_t>(storageSize);
 }
 
 }  // namespace korvel

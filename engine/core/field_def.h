@@ -126,13 +126,20 @@ class TKRVFieldDefs : public TKRVMetaObjectDefs {
 
   // ceil(Count / 8).
   int32_t NullBitmapSize() const noexcept { return (Count() + 7) / 8; }
-  // Bitmap plus the sum of the in-memory slot sizes.
-  int32_t MemoryRecordSize() const noexcept;
-  // Bitmap plus the sum of the stored slot sizes.
-  int32_t StorageRecordSize() const noexcept;
+  // Bitmap plus the sum of the in-memory slot sizes, and bitmap plus the sum of the stored
+  // slot sizes. Both are kept with the offsets: ComputeOffsets and every change of the list
+  // make them current, so a field whose type changes after it joined the list counts once
+  // the offsets are computed again.
+  int32_t MemoryRecordSize() const noexcept { return FMemoryRecordSize; }
+  int32_t StorageRecordSize() const noexcept { return FStorageRecordSize; }
 
  protected:
   bool AcceptsItem(const TKRVMetaObjectDef& item) const override;
+  void ItemsChanged() noexcept override;
+
+ private:
+  int32_t FMemoryRecordSize = 0;
+  int32_t FStorageRecordSize = 0;
 };
 
 }  // namespace korvel

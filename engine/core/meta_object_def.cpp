@@ -50,6 +50,7 @@ int TKRVMetaObjectDefs::Add(std::unique_ptr<TKRVMetaObjectDef> item) {
   if (!item) throw KRVError(40012, "nil", ClassName());
   if (!AcceptsItem(*item)) throw KRVError(40012, item->ClassName(), ClassName());
   FItems.push_back(std::move(item));
+  ItemsChanged();
   return Count() - 1;
 }
 
@@ -59,6 +60,7 @@ void TKRVMetaObjectDefs::LoadFromStream(TKRVStream& stream) {
   Clear();
   const int32_t count = stream.ReadItemCount(5);  // every item has at least its header
   for (int32_t i = 0; i < count; ++i) AddCreated().LoadFromStream(stream);
+  ItemsChanged();
 }
 
 void TKRVMetaObjectDefs::SaveToStream(TKRVStream& stream) const {
@@ -71,6 +73,7 @@ void TKRVMetaObjectDefs::Assign(const TKRVMetaObjectDefs& source) {
   CheckNamesUnique(source);
   Clear();
   for (int i = 0; i < source.Count(); ++i) AddCreated().Assign(source.GetItem(i));
+  ItemsChanged();
 }
 
 void TKRVMetaObjectDefs::CheckNamesUnique(const TKRVMetaObjectDefs& source) {
@@ -81,13 +84,12 @@ void TKRVMetaObjectDefs::CheckNamesUnique(const TKRVMetaObjectDefs& source) {
   }
 }
 
-void TKRVMetaObjectDefs::CheckIndex(int index) const {
-  if (index < 0 || index >= Count()) throw KRVError(40011, index);
-}
+void TKRVMetaObjectDefs::ThrowIndexOutOfBounds(int index) { throw KRVError(40011, index); }
 
 void TKRVMetaObjectDefs::Delete(int index) {
   CheckIndex(index);
   FItems.erase(FItems.begin() + index);
+  ItemsChanged();
 }
 
 void TKRVMetaObjectDefs::Insert(int index, std::unique_ptr<TKRVMetaObjectDef> item) {
@@ -95,6 +97,7 @@ void TKRVMetaObjectDefs::Insert(int index, std::unique_ptr<TKRVMetaObjectDef> it
   if (!item) throw KRVError(40012, "nil", ClassName());
   if (!AcceptsItem(*item)) throw KRVError(40012, item->ClassName(), ClassName());
   FItems.insert(FItems.begin() + index, std::move(item));
+  ItemsChanged();
 }
 
 void TKRVMetaObjectDefs::Move(int curIndex, int newIndex) {
@@ -104,9 +107,13 @@ void TKRVMetaObjectDefs::Move(int curIndex, int newIndex) {
   auto item = std::move(FItems[static_cast<size_t>(curIndex)]);
   FItems.erase(FItems.begin() + curIndex);
   FItems.insert(FItems.begin() + newIndex, std::move(item));
+  ItemsChanged();
 }
 
-void TKRVMetaObjectDefs::Clear() noexcept { FItems.clear(); }
+void TKRVMetaObjectDefs::Clear() noexcept {
+  FItems.clear();
+  ItemsChanged();
+}
 
 TKRVMetaObjectDef& TKRVMetaObjectDefs::GetItem(int index) const {
   CheckIndex(index);
@@ -118,6 +125,7 @@ void TKRVMetaObjectDefs::SetItem(int index, std::unique_ptr<TKRVMetaObjectDef> i
   if (!item) throw KRVError(40012, "nil", ClassName());
   if (!AcceptsItem(*item)) throw KRVError(40012, item->ClassName(), ClassName());
   FItems[static_cast<size_t>(index)] = std::move(item);
+  ItemsChanged();
 }
 
 int TKRVMetaObjectDefs::IndexOfName(std::string_view name) const {

@@ -111,12 +111,21 @@ class TKRVMetaObjectDefs {
  protected:
   // Whether the collection holds items of the class of `item`.
   virtual bool AcceptsItem(const TKRVMetaObjectDef& item) const;
-  void CheckIndex(int index) const;
+  // Called after every change of the collection's items (add, insert, delete, move, clear,
+  // replace, and at the end of a copy or a read), so that a collection can keep figures
+  // derived from its items current. The base keeps none.
+  virtual void ItemsChanged() noexcept {}
+  // 40011 for an index outside 0..Count-1.
+  void CheckIndex(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= FItems.size()) ThrowIndexOutOfBounds(index);
+  }
   // 10424 "Duplicate field name %s" with the second of two items of `source` whose names
   // are the same without regard to case.
   static void CheckNamesUnique(const TKRVMetaObjectDefs& source);
 
  private:
+  [[noreturn]] static void ThrowIndexOutOfBounds(int index);
+
   std::vector<std::unique_ptr<TKRVMetaObjectDef>> FItems;
 };
 

@@ -6,17 +6,28 @@ namespace korvel {
 
 TKRVBaseSession::~TKRVBaseSession() = default;
 
+namespace {
+
+// The one rule by which a named object stands for (objectID, name): an object addressed by
+// name (-1) matches only other such objects, by name without regard to case; any other id
+// matches the same id.
+bool Addresses(const TKRVSessionNamedObject& object, int32_t objectID, std::string_view name) {
+  return objectID == -1 ? object.ObjectID() == -1 && platform::SameIdentifier(object.Name(), name)
+                        : object.ObjectID() == objectID;
+}
+
+}  // namespace
+
 TKRVSessionNamedObject* TKRVBaseSession::FindNamedObject(int32_t objectID, std::string_view name) const {
-  return objectID == -1 ? FindNamedObjectByName(name) : FindNamedObjectByID(objectID);
+  for (const auto& object : FNamedObjects)
+    if (Addresses(*object, objectID, name)) return object.get();
+  return nullptr;
 }
 
 void TKRVBaseSession::AddNamedObject(std::unique_ptr<TKRVSessionNamedObject> object) {
   if (!object) return;
   for (auto& existing : FNamedObjects) {
-    const bool same = object->ObjectID() == -1
-                          ? existing->ObjectID() == -1 && platform::SameIdentifier(existing->Name(), object->Name())
-                          : existing->ObjectID() == object->ObjectID();
-    if (same) {
+    if (Addresses(*existing, object->ObjectID(), object->Name())) {
       existing = std::move(object);
       return;
     }

@@ -14,7 +14,6 @@
 #include "engine/core/common_type.h"
 #include "engine/core/extended_real.h"
 #include "engine/core/native_value.h"
-#include "engine/core/value_conversion.h"
 #include "engine/core/variant.h"
 #include "platform/text/date_text.h"
 
@@ -52,9 +51,9 @@ uint32_t Combine32(int32_t a, int32_t b, Op op) {
   }
 }
 
-// Combines `self` (already of type t) with `other` read as t; answers the result's bytes.
+// Combines the operands `a` and `b`, both of fixed-size type t, into `out`; answers the result's size.
 int32_t CombineFixed(const uint8_t* a, const uint8_t* b, TKRVStorageType t, Op op, uint8_t* out) {
-  const int32_t size = GetStorageTypeBufferSize(t, 0);
+  const int32_t size = FixedStorageTypeSize(t);
   if (IsIntegerType(t)) {
     const int64_t x = LoadIntegerValue(a, t);
     const int64_t y = LoadIntegerValue(b, t);
@@ -130,17 +129,14 @@ void Arithmetic(TKRVVariant& self, const TKRVVariant& other, Op op, const TKRVEn
     return;
   }
   if (!IsFixedSizeType(common)) throw KRVError(NotNumericCode(op), OpText(op));
-  self.ConvertTo(common, s);
+  // Both operands are read as the common type without allocating; the result overwrites
+  // self's own bytes when they already are of that type, and borrowed record bytes are
+  // never written.
   uint8_t a[16] = {}, b[16] = {}, out[16] = {};
-  std::memcpy(a, self.Data(), static_cast<size_t>(std::min<int32_t>(self.DataSize(), 16)));
-  if (other.DataType() == common) {
-    std::memcpy(b, other.Data(), static_cast<size_t>(std::min<int32_t>(other.DataSize(), 16)));
-  } else {
-    ConvertValueToFixed(other.Data(), other.DataSize(), other.DataType(), b, common, s);
-  }
+  self.ReadFixed(common, a, s);
+  other.ReadFixed(common, b, s);
   const int32_t size = CombineFixed(a, b, common, op, out);
-  // SetData copies into new owned bytes, so borrowed record bytes are never written.
-  self.SetData(out, size, common, true);
+  self.SetFixedData(out, size, common);
 }
 
 }  // namespace
@@ -199,7 +195,7 @@ void TKRVVariant::Negate() {
   } else {
     throw KRVError(30123, StorageTypeName(t));
   }
-  SetData(v, GetStorageTypeBufferSize(t, 0), t, true);
+  SetFixedData(v, FixedStorageTypeSize(t), t);
 }
 
 }  // namespace korvel

@@ -62,17 +62,6 @@ class WideView {
   std::u16string_view view_;
 };
 
-int CollationCode(int r, int errorCode) {
-  switch (r) {
-    case -1: return kCompareLess;
-    case 0: return kCompareEqual;
-    case 1: return kCompareGreater;
-    default:
-      if (errorCode == 30045) throw KRVError(30045, r);
-      throw KRVError(errorCode);
-  }
-}
-
 // A side converted to the common type: either its own bytes or converted ones.
 struct Converted {
   TKRVValueRef ref;
@@ -108,11 +97,12 @@ int CompareSameTypeValues(const TKRVValueRef& l, const TKRVValueRef& r, bool cas
     case stFixedChar:
     case stString:
     case stBytes:
-      return CollationCode(platform::CollateCp1254(AnsiView(l, length), AnsiView(r, length), caseInsensitive), 30045);
+      // The collation answers -1, 0 or 1; a collator failure raises 30045 inside it.
+      return CompareOrder(platform::CollateCp1254(AnsiView(l, length), AnsiView(r, length), caseInsensitive), 0);
     case stFixedWideChar:
     case stWideString: {
       const WideView a(l, length), b(r, length);
-      return CollationCode(platform::CollateUtf16(a.view(), b.view(), caseInsensitive), 30046);
+      return CompareOrder(platform::CollateUtf16(a.view(), b.view(), caseInsensitive), 0);
     }
     default:
       throw KRVError(30047, StorageTypeName(type));

@@ -87,12 +87,6 @@ std::u16string WideText(const void* source, int32_t size, TKRVStorageType type) 
   return out;
 }
 
-// Any text source as 1254 text.
-std::string TextAsAnsi(const void* source, int32_t size, TKRVStorageType type) {
-  if (IsWideSource(type)) return platform::Utf16ToCp1254(WideText(source, size, type));
-  return std::string(AnsiText(source, size, type));
-}
-
 KRVBuffer MakeAnsi(std::string_view text, int32_t& resultSize) {
   KRVBuffer out(text.size() + 1);
   if (!text.empty()) std::memcpy(out.data(), text.data(), text.size());
@@ -100,18 +94,26 @@ KRVBuffer MakeAnsi(std::string_view text, int32_t& resultSize) {
   return out;
 }
 
-KRVBuffer MakeWide(std::u16string_view text, int32_t& resultSize) {
-  KRVBuffer out((text.size() + 1) * 2);
-  for (size_t i = 0; i < text.size(); ++i) StoreU16(out.data() + 2 * i, text[i]);
-  resultSize = static_cast<int32_t>((text.size() + 1) * 2);
+// Wide text bytes: `units` code units from `source` (bytes in stored order, possibly
+// unaligned) and the terminator. The host is little-endian (little_endian.h), so a
+// char16_t array already is the stored form.
+KRVBuffer MakeWideFromUnits(const void* source, size_t units, int32_t& resultSize) {
+  KRVBuffer out((units + 1) * 2);
+  if (units > 0) std::memcpy(out.data(), source, units * 2);
+  resultSize = static_cast<int32_t>((units + 1) * 2);
   return out;
 }
 
-// Reads a fixed-size source into a zeroed local copy, so a short buffer is never overread.
+KRVBuffer MakeWide(std::u16string_view text, int32_t& resultSize) {
+  return MakeWideFromUnits(text.data(), text.size(), resultSize);
+}
+
+// Reads a source of a fixed-size type into a zeroed local copy, so a short buffer is never
+// overread.
 struct FixedSource {
   uint8_t bytes[16] = {};
   FixedSource(const void* source, int32_t size, TKRVStorageType type) {
-    const int32_t need = GetStorageTypeBufferSize(type, 0);
+    const int32_t need = FixedStorageTypeSize(type);
     const int32_t n = source ? std::min(need, std::max<int32_t>(size, 0)) : 0;
     if (n > 0) std::memcpy(bytes, source, static_cast<size_t>(n));
   }
@@ -199,7 +201,15 @@ bool ParseDateTime(std::string_view text, bool tryIso, const platform::FormatSet
 // Text source -> fixed target. False when the text does not convert.
 bool TextToFixed(const void* source, int32_t size, TKRVStorageType from, TKRVStorageType to, uint8_t* out,
                  int32_t& outSize, const TKRVEngineSettings& settings) {
-  const std::string text = TextAsAnsi(source, size, from);
+  // An ANSI source is read where it lies; only a wide one is turned into 1254 text.
+  std::string wideAsAnsi;
+  std::string_view text;
+  if (IsWideSource(from)) {
+    wideAsAnsi = platform::Utf16ToCp1254(WideText(source, size, from));
+    text = wideAsAnsi;
+  } else {
+    text = AnsiText(source, size, from);
+  }
   const bool isMemo = from == stMemo || from == stWideMemo;
   if (to == stLargeInt) {
     int64_t v = 0;
@@ -464,7 +474,8 @@ KRVBuffer CopyValueData(TKRVStorageType storageType, const void* source, int32_t
   resultSize = 0;
   if (!source || size <= 0) return KRVBuffer();
   if (IsAnsiStringType(storageType)) return MakeAnsi(AnsiText(source, size, storageType), resultSize);
-  if (IsWideStringType(storageType)) return MakeWide(WideText(source, size, storageType), resultSize);
+  if (IsWideStringType(storageType))
+    return MakeWideFromUnits(source, SlotTextLength(source, static_cast<size_t>(size), true), resultSize);
   KRVBuffer out(static_cast<size_t>(size));
   std::memcpy(out.data(), source, static_cast<size_t>(size));
   resultSize = size;

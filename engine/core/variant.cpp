@@ -108,12 +108,6 @@ void TKRVVariant::ConvertTo(TKRVStorageType newType, const TKRVEngineSettings& s
     Clear(newType);
     return;
   }
-  if (FDataType == stMemo && newType == stString) {
-    auto* p = static_cast<uint8_t*>(Memory().GetMem(static_cast<size_t>(FDataSize) + 1));
-    std::memcpy(p, FData, static_cast<size_t>(FDataSize));
-    TakeOwned(p, FDataSize + 1, stString);
-    return;
-  }
   int32_t size = 0;
   KRVBuffer converted = ConvertValue(FData, FDataSize, FDataType, size, newType, settings);
   TakeOwned(converted.Release(), size, newType);
@@ -152,6 +146,17 @@ void TKRVVariant::SetData(const void* buffer, int32_t size, TKRVStorageType data
   }
 }
 
+bool TKRVVariant::OverwriteFixed(const void* bytes, int32_t size, TKRVStorageType type) noexcept {
+  if (FDataType != type || !FData || FIsReference || !IsFixedSizeType(type) || FDataSize != size) return false;
+  std::memcpy(FData, bytes, static_cast<size_t>(size));
+  FIsNullFlag = 0;
+  return true;
+}
+
+void TKRVVariant::SetFixedData(const void* buffer, int32_t size, TKRVStorageType dataType) {
+  if (!OverwriteFixed(buffer, size, dataType)) SetData(buffer, size, dataType, true);
+}
+
 bool TKRVVariant::CopyTo(void* buffer, int32_t capacity) const {
   if (IsNull()) return false;
   if (IsStringType(FDataType) && FDataSize <= (IsWideStringType(FDataType) ? 2 : 1)) return false;
@@ -170,7 +175,7 @@ int32_t TKRVVariant::StringLength() const noexcept {
 void TKRVVariant::ReadFixed(TKRVStorageType type, uint8_t* out, const TKRVEngineSettings& s) const {
   if (IsNull()) throw KRVError(30016);
   if (FDataType == type) {
-    const int32_t need = GetStorageTypeBufferSize(type, 0);
+    const int32_t need = FixedStorageTypeSize(type);
     std::memset(out, 0, 16);
     std::memcpy(out, FData, static_cast<size_t>(std::min(need, FDataSize)));
     return;
@@ -248,11 +253,7 @@ std::string TKRVVariant::AsBlob(const TKRVEngineSettings& s) const {
 // ---- setting ----
 
 void TKRVVariant::SetNative(const void* bytes, int32_t size, TKRVStorageType type, const TKRVEngineSettings& s) {
-  if (FDataType == type && FData && !FIsReference && !IsStringType(type) && FDataSize == size) {
-    std::memcpy(FData, bytes, static_cast<size_t>(size));
-    FIsNullFlag = 0;
-    return;
-  }
+  if (OverwriteFixed(bytes, size, type)) return;
   FreeOwned();
   FIsNullFlag = 255;
   if (FDataType == stNone) FDataType = type;
@@ -274,9 +275,8 @@ void TKRVVariant::SetAsString(std::string_view v, const TKRVEngineSettings& s) {
   SetNative(v.data(), static_cast<int32_t>(v.size()), stString, s);
 }
 void TKRVVariant::SetAsWideString(std::u16string_view v, const TKRVEngineSettings& s) {
-  std::string bytes(v.size() * 2, '\0');
-  for (size_t i = 0; i < v.size(); ++i) StoreU16(bytes.data() + 2 * i, v[i]);
-  SetNative(bytes.data(), static_cast<int32_t>(bytes.size()), stWideString, s);
+  // The host is little-endian (little_endian.h): the code units already are stWideString bytes.
+  SetNative(v.data(), static_cast<int32_t>(v.size() * 2), stWideString, s);
 }
 void TKRVVariant::SetAsSingle(float v, const TKRVEngineSettings& s) { SetNativeValue(v, stSingle, s); }
 void TKRVVariant::SetAsDouble(double v, const TKRVEngineSettings& s) { SetNativeValue(v, stDouble, s); }
@@ -417,7 +417,7 @@ void TKRVVariant::LoadFromStream(TKRVStream& stream) {
     return;
   }
   const int32_t size = stream.ReadInt32();
-  const bool badFixed = IsFixedSizeType(type) && size != GetStorageTypeBufferSize(type, 0);
+  const bool badFixed = IsFixedSizeType(type) && size != FixedStorageTypeSize(type);
   if (type == stNone || size <= 0 || !stream.CanHold(size, 1) || badFixed) throw KRVError(40010, type, size);
   KRVBuffer bytes(static_cast<size_t>(size));
   stream.ReadBuffer(bytes.data(), size);

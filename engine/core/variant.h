@@ -81,6 +81,13 @@ class TKRVVariant {
   // Takes `size` bytes as the value of type `dataType` (copied or borrowed); not NULL
   // unless size is 0.
   void SetData(const void* buffer, int32_t size, TKRVStorageType dataType, bool copyData);
+  // Takes a copy of `size` bytes of the fixed-size type `dataType`, like SetData with
+  // copyData; bytes the value owns of that type and size are overwritten in place.
+  void SetFixedData(const void* buffer, int32_t size, TKRVStorageType dataType);
+  // Reads the value as the fixed-size type `type` into `out` (16 bytes, zero past the
+  // value's bytes), converting when the types differ (ConvertValueToFixed's errors); 30016
+  // "Value is Null" when NULL.
+  void ReadFixed(TKRVStorageType type, uint8_t* out, const TKRVEngineSettings& s) const;
   // Writes the bytes to `buffer`. False and nothing written when NULL or when a string
   // value is empty: size 1 or less for 1254 text, 2 or less for wide text (whose empty
   // value is its 2-byte terminator). With a capacity other than -1, 20056 "Buffer size
@@ -174,8 +181,6 @@ class TKRVVariant {
     StoreLE<T>(b, v);
     SetNative(b, static_cast<int32_t>(sizeof(T)), type, s);
   }
-  // Reads the value as fixed-size type `type` into `out` (at least 10 bytes).
-  void ReadFixed(TKRVStorageType type, uint8_t* out, const TKRVEngineSettings& s) const;
   template <class T>
   T ReadAs(TKRVStorageType type, T (*load)(const void*) noexcept, const TKRVEngineSettings& s) const {
     uint8_t b[16];
@@ -183,6 +188,9 @@ class TKRVVariant {
     return load(b);
   }
   TKRVTimeStamp DateTimeParts(double dateTime, TKRVStorageType target);
+  // Overwrites owned bytes of the fixed-size `type` and `size` in place and clears the null
+  // flag; false (nothing changed) when the value holds no such bytes.
+  bool OverwriteFixed(const void* bytes, int32_t size, TKRVStorageType type) noexcept;
   void TakeOwned(uint8_t* bytes, int32_t size, TKRVStorageType type) noexcept;
   void FreeOwned() noexcept;
 

@@ -10,10 +10,9 @@ namespace platform {
 Variant Variant::FromCurrency(double amount) {
   // Rounded half to even to ten-thousandths; beyond the 64-bit range the amount saturates,
   // and NaN gives 0.
-  const double scaled = amount * 10000.0;
   int64_t v = 0;
-  if (!TryRoundHalfEvenToInt64(scaled, v) && !std::isnan(scaled))
-    v = scaled > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  if (!TryCurrencyScaled(amount, v) && !std::isnan(amount))
+    v = amount > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   return FromCurrencyScaled(v);
 }
 

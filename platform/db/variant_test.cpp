@@ -5,6 +5,8 @@
 #include <limits>
 #include <variant>
 
+#include "platform/text/number_text.h"
+
 namespace platform {
 namespace {
 
@@ -27,6 +29,20 @@ TEST(PlatformVariant, CurrencyIsFixedPointAtFourDecimals) {
   EXPECT_EQ(Variant::FromCurrency(1e300).CurrencyScaled(), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(Variant::FromCurrency(-1e300).CurrencyScaled(), std::numeric_limits<int64_t>::min());
   EXPECT_EQ(Variant::FromCurrency(std::numeric_limits<double>::quiet_NaN()).CurrencyScaled(), 0);
+}
+
+// The value and the currency text round the same exact product: 0.00035 is a little less than
+// 3.5 ten-thousandths, so both give 3 (a product rounded in double would be 3.5, hence 4).
+TEST(PlatformVariant, CurrencyRoundsLikeCurrencyText) {
+  const struct {
+    double amount;
+    int64_t scaled;
+    const char* text;
+  } rows[] = {{0.00035, 3, "0.0003"}, {-0.00035, -3, "-0.0003"}, {0.03125, 312, "0.0312"}, {1.23456, 12346, "1.2346"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(Variant::FromCurrency(row.amount).CurrencyScaled(), row.scaled) << row.amount;
+    EXPECT_EQ(CurrToStr(row.amount, FormatSettings::English()), row.text) << row.amount;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
+#include "platform/os/clock.h"
 #include "platform/text/case_mapping.h"
 #include "platform/text/date_time_pattern.h"
 #include "platform/text/number_text.h"
@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // Days from 1970-01-01 to a proleptic Gregorian date, for any year (year 0 = 1 BC).
-int64_t DaysFromCivil(int64_t y, int month, int day) {
+constexpr int64_t DaysFromCivil(int64_t y, int month, int day) {
   y -= month <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yearOfEra = y - era * 400;
@@ -23,7 +23,7 @@ int64_t DaysFromCivil(int64_t y, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-const int64_t kDayOneFromEpoch = DaysFromCivil(1, 1, 1);
+constexpr int64_t kDayOneFromEpoch = DaysFromCivil(1, 1, 1);
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -214,17 +214,10 @@ DateOrder OrderOf(std::string_view shortDateFormat) {
   return DateOrder::MDY;
 }
 
-int CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (!localtime_r(&now, &local)) return 2000;
-  return local.tm_year + 1900;
-}
-
 // A year written with one or two digits lies in the hundred years that start `window`
 // years before the current one; with a window of 0, in the current century.
 int ExpandTwoDigitYear(int year, int window) {
-  const int current = CurrentYear();
+  const int current = Now().year;  // the platform clock, which tests can set
   if (window <= 0) return current / 100 * 100 + year;
   const int base = current - window;
   int expanded = base / 100 * 100 + year;

@@ -305,11 +305,8 @@ std::string FloatToStr(double value, const FormatSettings& settings) { return Fo
 
 std::string CurrToStr(double value, const FormatSettings& settings) {
   if (!std::isfinite(value)) return NonFiniteText(value);
-  // A double times 10000 needs at most 53 + 14 bits: exact in the 64-bit long double
-  // mantissa, so the rounding below sees the true value.
   int64_t scaled;
-  if (TryRoundHalfEvenToInt64(static_cast<long double>(value) * kCurrencyScale, scaled))
-    return ScaledToText(scaled, settings.DecimalSeparator);
+  if (TryCurrencyScaled(value, scaled)) return ScaledToText(scaled, settings.DecimalSeparator);
   // Beyond the integer range a double's step is at least 1/8: its exact fixed-point text
   // needs no rounding at four decimals.
   char buffer[400];
@@ -325,6 +322,12 @@ double RoundHalfEven(double value) { return RoundHalfEvenOf(value); }
 
 bool TryRoundHalfEvenToInt64(long double value, int64_t& result) {
   return LongDoubleToInt64(RoundHalfEvenOf(value), result);
+}
+
+bool TryCurrencyScaled(double value, int64_t& scaled) {
+  // A double times 10000 needs at most 53 + 14 bits: exact in the 64-bit long double
+  // mantissa.
+  return TryRoundHalfEvenToInt64(static_cast<long double>(value) * kCurrencyScale, scaled);
 }
 
 bool TryTruncToInt64(long double value, int64_t& result) { return LongDoubleToInt64(std::trunc(value), result); }

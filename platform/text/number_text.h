@@ -36,6 +36,9 @@ std::string CurrToStr(double value, const FormatSettings& settings);
 double RoundHalfEven(double value);
 // Round half to even to an integer; false when the result is outside int64.
 bool TryRoundHalfEvenToInt64(long double value, int64_t& result);
+// A currency amount scaled by 10000, rounded half to even: the product is exact in long
+// double, so the rounding sees the true value. False when it is outside int64 (or not a number).
+bool TryCurrencyScaled(double value, int64_t& scaled);
 // Truncation toward zero; false when the result is outside int64 (or not a number).
 bool TryTruncToInt64(long double value, int64_t& result);
 
