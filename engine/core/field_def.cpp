@@ -71,6 +71,9 @@ void TKRVFieldDef::LoadFromStream(TKRVStream& stream) {
   FAutoincCycled = stream.ReadByte() != 0;
   FDefaultValue.LoadFromStream(stream);
   ComputeSizes();
+  // Every declared type has exactly one storage type; any other pair is a damaged
+  // definition, whose slots the record code would read and write with the wrong width.
+  if (DeclaredTypeToStorageType(FDeclaredType) != FStorageType) throw KRVError(40010, static_cast<int32_t>(FStorageType), FSize);
   CompileDefaultExpression();
 }
 

@@ -151,6 +151,9 @@ TEST(FieldDef, DamagedStreams) {
   // A negative size.
   Load(s, Cat({LE(1, 4), {1, 'F'}, LE(1, 4), {3, 2}, LE(-5, 4), std::vector<uint8_t>(33, 0), {0, 255}}));
   EXPECT_EQ(ErrorCode([&] { defs.LoadFromStream(s); }), 40013);
+  // An autoincrement field stored as a double: the declared type names another storage type.
+  Load(s, Cat({LE(1, 4), {1, 'F'}, LE(1, 4), {stDouble, dtAutoInc}, LE(0, 4), std::vector<uint8_t>(33, 0), {0, 255}}));
+  EXPECT_EQ(ErrorCode([&] { defs.LoadFromStream(s); }), 40010);
   // Cut short.
   Load(s, Cat({LE(1, 4), {1, 'F'}, LE(1, 4), {3, 2}, LE(4, 4), std::vector<uint8_t>(36, 0)}));
   EXPECT_EQ(ErrorCode([&] { defs.LoadFromStream(s); }), 40000);
