@@ -17,8 +17,8 @@
 #include "bench/compression_corpus.h"
 #include "engine/common/memory_manager.h"
 #include "engine/common/memory_stream.h"
-#include "engine/disk/compressed_blob_stream.h"
-#include "engine/disk/compression.h"
+#include "engine/stream/compressed_blob_stream.h"
+#include "engine/stream/compression.h"
 
 namespace korvel {
 namespace {

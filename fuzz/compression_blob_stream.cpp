@@ -10,7 +10,7 @@
 #include "engine/common/exception.h"
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_stream.h"
-#include "engine/disk/compressed_blob_stream.h"
+#include "engine/stream/compressed_blob_stream.h"
 
 using namespace korvel;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/common/memory_manager.h"
-#include "engine/disk/compression.h"
+#include "engine/stream/compression.h"
 
 using namespace korvel;
 

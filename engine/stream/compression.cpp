@@ -1,4 +1,4 @@
-#include "engine/disk/compression.h"
+#include "engine/stream/compression.h"
 
 #include <bzlib.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "engine/common/exception.h"
-#include "engine/disk/ppm_compression.h"
+#include "engine/stream/ppm_compression.h"
 
 namespace korvel {
 

@@ -32,7 +32,7 @@
 
 #include "engine/common/memory_manager.h"
 #include "engine/common/stream.h"
-#include "engine/disk/compression.h"
+#include "engine/stream/compression.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "engine/disk/compressed_blob_stream.h"
+#include "engine/stream/compressed_blob_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/common/exception.h"
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_stream.h"
-#include "engine/disk/temporary_stream.h"
+#include "engine/stream/temporary_stream.h"
 
 namespace korvel {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_manager.h"
-#include "engine/disk/ppm_compression.h"
-#include "engine/disk/ppmd_range_coder.h"
-#include "engine/disk/ppmd_sub_allocator.h"
+#include "engine/stream/ppm_compression.h"
+#include "engine/stream/ppmd_range_coder.h"
+#include "engine/stream/ppmd_sub_allocator.h"
 
 namespace korvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/disk/ppmd_sub_allocator.h"
+#include "engine/stream/ppmd_sub_allocator.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "engine/disk/ppm_compression.h"
+#include "engine/stream/ppm_compression.h"
 
 #include <mutex>
 
 #include "engine/common/little_endian.h"
-#include "engine/disk/ppmd_model.h"
-#include "engine/disk/ppmd_range_coder.h"
-#include "engine/disk/ppmd_sub_allocator.h"
+#include "engine/stream/ppmd_model.h"
+#include "engine/stream/ppmd_range_coder.h"
+#include "engine/stream/ppmd_sub_allocator.h"
 
 namespace korvel {
 

@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
-#include "engine/disk/ppmd_range_coder.h"
-#include "engine/disk/ppmd_sub_allocator.h"
+#include "engine/stream/ppmd_range_coder.h"
+#include "engine/stream/ppmd_sub_allocator.h"
 
 namespace korvel::ppmd {
 

@@ -1,4 +1,4 @@
-#include "engine/disk/file_stream.h"
+#include "engine/stream/file_stream.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "engine/disk/ppmd_model.h"
+#include "engine/stream/ppmd_model.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/disk/file_stream.h"
+#include "engine/stream/file_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "engine/common/memory_stream.h"
-#include "engine/disk/file_stream.h"
+#include "engine/stream/file_stream.h"
 
 namespace korvel {
 

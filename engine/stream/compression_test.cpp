@@ -1,4 +1,4 @@
-#include "engine/disk/compression.h"
+#include "engine/stream/compression.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/common/little_endian.h"
-#include "engine/disk/ppm_compression.h"
+#include "engine/stream/ppm_compression.h"
 
 namespace korvel {
 namespace {

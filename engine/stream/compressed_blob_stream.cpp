@@ -1,4 +1,4 @@
-#include "engine/disk/compressed_blob_stream.h"
+#include "engine/stream/compressed_blob_stream.h"
 
 #include <algorithm>
 #include <cstring>

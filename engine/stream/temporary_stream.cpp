@@ -1,4 +1,4 @@
-#include "engine/disk/temporary_stream.h"
+#include "engine/stream/temporary_stream.h"
 
 #include <system_error>
 
