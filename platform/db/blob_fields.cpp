@@ -3,6 +3,7 @@
 #include "platform/db/data_set.h"
 #include "platform/db/db_errors.h"
 #include "platform/db/text_boundary.h"
+#include "platform/db/variant_text.h"
 #include "platform/text/unicode_text.h"
 
 namespace platform {
@@ -61,7 +62,7 @@ void TBlobField::SetVariantValue(const Variant& value) {
     case varOleStr:
       SetAsString(ToEngineText(Utf16ToUtf8(value.OleStrValue()), "Field", DisplayName(), DataSet()));
       break;
-    default: TField::SetVariantValue(value); break;
+    default: SetAsString(VarToStr(value, Format())); break;
   }
 }
 

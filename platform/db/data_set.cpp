@@ -583,12 +583,18 @@ void TDataSet::Insert() {
       SetBookmarkData(buffer, oldCurrent.data());
     }
     if (recordCount_ < bufferCount_) ++recordCount_;
+    FollowInsertedBuffer();
     InternalInsert();
   } catch (...) {
     Resync(0);
     throw;
   }
   EndInsertAppend();
+}
+
+void TDataSet::FollowInsertedBuffer() noexcept {
+  // The records after the new buffer moved up by one; the last one left a full ring.
+  if (currentRecord_ > activeRecord_) currentRecord_ = currentRecord_ + 1 < recordCount_ ? currentRecord_ + 1 : -1;
 }
 
 void TDataSet::Append() {
@@ -689,6 +695,7 @@ void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
       SetBookmarkData(buffer, oldCurrent.data());
     }
     if (recordCount_ < bufferCount_) ++recordCount_;
+    FollowInsertedBuffer();
   }
   SetState(dsInsert);
   try {

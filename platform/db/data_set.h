@@ -353,6 +353,7 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void SetCurrentRecord(int index);
   void MoveBuffer(int from, int to);
+  void FollowInsertedBuffer() noexcept;
   void AddRecord(const std::vector<Variant>& values, bool append);
   void BeginInsertAppend();
   void EndInsertAppend();
