@@ -50,15 +50,10 @@ void TBooleanField::SetAsStringValue(std::string_view text) {
 }
 
 void TBooleanField::SetVariantValue(const Variant& value) {
-  switch (value.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: SetAsBoolean(value.IntegerValue() != 0); break;
-    default: TField::SetVariantValue(value); break;
+  if (value.IsInteger()) {
+    SetAsBoolean(value.IntegerValue() != 0);
+  } else {
+    TField::SetVariantValue(value);
   }
 }
 

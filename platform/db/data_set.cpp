@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "platform/db/application_exception.h"
 #include "platform/db/data_link.h"
@@ -163,6 +164,24 @@ TDataSetState TDataSet::SetTempState(TDataSetState state) {
 void TDataSet::RestoreState(TDataSetState state) {
   state_ = state;
   --disableCount_;
+}
+
+TDataSet::TTempState::TTempState(TDataSet& dataSet, TDataSetState state, uint8_t* buffer)
+    : dataSet_(dataSet), saved_(dataSet.SetTempState(state)), savedBuffer_(nullptr) {
+  if (state == dsCalcFields) {
+    savedBuffer_ = std::exchange(dataSet.calcBuffer_, buffer);
+  } else if (state == dsFilter) {
+    savedBuffer_ = std::exchange(dataSet.filterBuffer_, buffer);
+  }
+}
+
+TDataSet::TTempState::~TTempState() {
+  if (dataSet_.state_ == dsCalcFields) {
+    dataSet_.calcBuffer_ = savedBuffer_;
+  } else if (dataSet_.state_ == dsFilter) {
+    dataSet_.filterBuffer_ = savedBuffer_;
+  }
+  dataSet_.RestoreState(saved_);
 }
 
 void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
@@ -383,39 +402,32 @@ void TDataSet::Resync(TResyncMode mode) {
 
 // ---- Moves ------------------------------------------------------------------------------
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecord();
-    GetNextRecords();
-  } catch (...) {
-    bof_ = true;
-    DataEvent(deDataSetChange);
-    throw;
-  }
-  bof_ = true;
-  DataEvent(deDataSetChange);
-  DoAfterScroll();
-}
+void TDataSet::First() { FillFromEnd(true); }
 
-void TDataSet::Last() {
+void TDataSet::Last() { FillFromEnd(false); }
+
+void TDataSet::FillFromEnd(bool fromStart) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
-    InternalLast();
-    GetPriorRecord();
-    GetPriorRecords();
-  } catch (...) {
-    eof_ = true;
+  // Whatever the cursor answers, the position is now known to be at that end.
+  auto atTheEnd = [&] {
+    (fromStart ? bof_ : eof_) = true;
     DataEvent(deDataSetChange);
+  };
+  try {
+    if (fromStart) {
+      InternalFirst();
+      GetNextRecords();
+    } else {
+      InternalLast();
+      GetPriorRecords();
+    }
+  } catch (...) {
+    atTheEnd();
     throw;
   }
-  eof_ = true;
-  DataEvent(deDataSetChange);
+  atTheEnd();
   DoAfterScroll();
 }
 
@@ -568,45 +580,42 @@ void TDataSet::InitRecord(uint8_t* buffer) {
   SetBookmarkFlag(buffer, bfInserted);
 }
 
-void TDataSet::Insert() {
-  BeginInsertAppend();
-  const TBookmark oldCurrent = GetBookmark();
-  MoveBuffer(recordCount_, activeRecord_);
-  try {
-    uint8_t* buffer = ActiveBuffer();
-    InitRecord(buffer);
-    // The new record stands before the current one: positioning on it puts the cursor
-    // there (or at the start of an empty dataset).
-    if (recordCount_ == 0 || oldCurrent.empty()) {
-      SetBookmarkFlag(buffer, bfBOF);
-    } else {
-      SetBookmarkData(buffer, oldCurrent.data());
-    }
-    if (recordCount_ < bufferCount_) ++recordCount_;
-    FollowInsertedBuffer();
-    InternalInsert();
-  } catch (...) {
-    Resync(0);
-    throw;
-  }
-  EndInsertAppend();
-}
-
-void TDataSet::FollowInsertedBuffer() noexcept {
-  // The records after the new buffer moved up by one; the last one left a full ring.
-  if (currentRecord_ > activeRecord_) currentRecord_ = currentRecord_ + 1 < recordCount_ ? currentRecord_ + 1 : -1;
-}
-
-void TDataSet::Append() {
-  BeginInsertAppend();
-  ClearBuffers();
-  try {
+uint8_t* TDataSet::PlaceNewRecord(bool append) {
+  if (append) {
+    ClearBuffers();
     uint8_t* buffer = Buffer(0);
     InitRecord(buffer);
     SetBookmarkFlag(buffer, bfEOF);
     recordCount_ = 1;
     bof_ = false;
-    GetPriorRecords();
+    return buffer;
+  }
+  const TBookmark oldCurrent = GetBookmark();
+  MoveBuffer(recordCount_, activeRecord_);
+  uint8_t* buffer = ActiveBuffer();
+  InitRecord(buffer);
+  // The new record stands before the current one: positioning on it puts the cursor there
+  // (or at the start of an empty dataset).
+  if (recordCount_ == 0 || oldCurrent.empty()) {
+    SetBookmarkFlag(buffer, bfBOF);
+  } else {
+    SetBookmarkData(buffer, oldCurrent.data());
+  }
+  if (recordCount_ < bufferCount_) ++recordCount_;
+  // The records after the new buffer moved up by one; the last one left a full ring.
+  if (currentRecord_ > activeRecord_) currentRecord_ = currentRecord_ + 1 < recordCount_ ? currentRecord_ + 1 : -1;
+  return buffer;
+}
+
+void TDataSet::Insert() { InsertOrAppend(false); }
+
+void TDataSet::Append() { InsertOrAppend(true); }
+
+void TDataSet::InsertOrAppend(bool append) {
+  BeginInsertAppend();
+  try {
+    PlaceNewRecord(append);
+    if (append) GetPriorRecords();
     InternalInsert();
   } catch (...) {
     Resync(0);
@@ -676,27 +685,7 @@ void TDataSet::SetFields(const std::vector<Variant>& values) {
 
 void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
   BeginInsertAppend();
-  uint8_t* buffer;
-  if (append) {
-    ClearBuffers();
-    buffer = Buffer(0);
-    InitRecord(buffer);
-    SetBookmarkFlag(buffer, bfEOF);
-    recordCount_ = 1;
-    bof_ = false;
-  } else {
-    const TBookmark oldCurrent = GetBookmark();
-    MoveBuffer(recordCount_, activeRecord_);
-    buffer = ActiveBuffer();
-    InitRecord(buffer);
-    if (recordCount_ == 0 || oldCurrent.empty()) {
-      SetBookmarkFlag(buffer, bfBOF);
-    } else {
-      SetBookmarkData(buffer, oldCurrent.data());
-    }
-    if (recordCount_ < bufferCount_) ++recordCount_;
-    FollowInsertedBuffer();
-  }
+  uint8_t* buffer = PlaceNewRecord(append);
   SetState(dsInsert);
   try {
     SetFields(values);
@@ -758,19 +747,9 @@ bool TDataSet::FindRecord(bool, bool) { return false; }
 
 bool TDataSet::RunFilterRecord(uint8_t* buffer) {
   if (!onFilterRecord_) return true;
-  const TDataSetState saved = SetTempState(dsFilter);
-  uint8_t* savedBuffer = filterBuffer_;
-  filterBuffer_ = buffer;
+  TTempState filtering(*this, dsFilter, buffer);
   bool accept = true;
-  try {
-    onFilterRecord_(this, accept);
-  } catch (...) {
-    filterBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
-  }
-  filterBuffer_ = savedBuffer;
-  RestoreState(saved);
+  onFilterRecord_(this, accept);
   return accept;
 }
 
@@ -819,16 +798,8 @@ void TDataSet::BindFields(bool binding) {
 
 Variant TDataSet::OldValueOf(const TField& field) {
   if (state_ != dsEdit && state_ != dsInsert) return field.AsVariant();
-  const TDataSetState saved = SetTempState(dsOldValue);
-  Variant value;
-  try {
-    value = field.AsVariant();
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return value;
+  TTempState reading(*this, dsOldValue);
+  return field.AsVariant();
 }
 
 uint8_t* TDataSet::ActiveRecordBuffer() const {
@@ -850,19 +821,9 @@ void TDataSet::ClearCalcFields(uint8_t* buffer) {
 
 void TDataSet::GetCalcFields(uint8_t* buffer) {
   if (calcFieldsSize_ == 0) return;
-  const TDataSetState saved = SetTempState(dsCalcFields);
-  uint8_t* savedBuffer = calcBuffer_;
-  calcBuffer_ = buffer;
-  try {
-    ClearCalcFields(buffer);
-    CalculateFields(buffer);
-  } catch (...) {
-    calcBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
-  }
-  calcBuffer_ = savedBuffer;
-  RestoreState(saved);
+  TTempState calculating(*this, dsCalcFields, buffer);
+  ClearCalcFields(buffer);
+  CalculateFields(buffer);
 }
 
 void TDataSet::CalculateFields(uint8_t*) {

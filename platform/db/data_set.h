@@ -320,6 +320,21 @@ class TDataSet : public TComponent {
   void SetState(TDataSetState state);
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state);
+  // A temporary state for as long as it lives: calculating (with `buffer` as CalcBuffer),
+  // filtering (with `buffer` as FilterBuffer) or reading old values. Data events are held
+  // back meanwhile; the state and buffer before it come back when it goes.
+  class TTempState {
+   public:
+    TTempState(TDataSet& dataSet, TDataSetState state, uint8_t* buffer = nullptr);
+    TTempState(const TTempState&) = delete;
+    TTempState& operator=(const TTempState&) = delete;
+    ~TTempState();
+
+   private:
+    TDataSet& dataSet_;
+    TDataSetState saved_;
+    uint8_t* savedBuffer_;
+  };
   void SetModified(bool modified) noexcept { modified_ = modified; }
   void SetBookmarkSize(int size) noexcept { bookmarkSize_ = size; }
   bool BookmarkAvailable() const;
@@ -353,7 +368,12 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void SetCurrentRecord(int index);
   void MoveBuffer(int from, int to);
-  void FollowInsertedBuffer() noexcept;
+  // Fills the ring from one end of the cursor (First, Last).
+  void FillFromEnd(bool fromStart);
+  // Places the new record of an insert (before the current record) or an append (after
+  // the last) in the ring and initialises it; answers its buffer.
+  uint8_t* PlaceNewRecord(bool append);
+  void InsertOrAppend(bool append);
   void AddRecord(const std::vector<Variant>& values, bool append);
   void BeginInsertAppend();
   void EndInsertAppend();

@@ -186,14 +186,11 @@ void TField::SetAsVariant(const Variant& value) {
 }
 
 void TField::SetVariantValue(const Variant& value) {
+  if (value.IsInteger()) {
+    SetAsLargeInt(value.IntegerValue());
+    return;
+  }
   switch (value.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: SetAsLargeInt(value.IntegerValue()); break;
     case varSingle:
     case varDouble: SetAsFloat(value.FloatValue()); break;
     case varCurrency: SetAsCurrency(value.CurrencyValue()); break;

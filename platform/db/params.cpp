@@ -76,27 +76,15 @@ void TParam::SetAsMemo(std::string_view bytes) { Set(ftMemo, Variant::FromString
 void TParam::SetAsBlob(std::string_view bytes) { Set(ftBlob, Variant::FromString(std::string(bytes))); }
 
 int64_t TParam::AsLargeInt() const {
-  switch (value_.VarType()) {
-    case varEmpty:
-    case varNull: return 0;
-    case varBoolean: return value_.BooleanValue() ? 1 : 0;
-    case varSingle:
-    case varDouble:
-    case varDate:
-    case varCurrency: {
-      int64_t rounded = 0;
-      const double v = value_.VarType() == varCurrency ? value_.CurrencyValue() : value_.FloatValue();
-      if (!TryRoundHalfEvenToInt64(v, rounded)) ConvertError(texts::kInvalidIntegerValue);
-      return rounded;
-    }
-    case varOleStr:
-    case varString: {
-      int64_t parsed = 0;
-      if (!TryStrToInt64(AsString(), parsed)) ConvertError(texts::kInvalidIntegerValue);
-      return parsed;
-    }
-    default: return value_.IntegerValue();
+  if (value_.IsInteger()) return value_.IntegerValue();
+  if (value_.VarType() == varOleStr || value_.VarType() == varString) {
+    int64_t parsed = 0;
+    if (!TryStrToInt64(AsString(), parsed)) ConvertError(texts::kInvalidIntegerValue);
+    return parsed;
   }
+  int64_t rounded = 0;
+  if (!TryRoundHalfEvenToInt64(AsFloat(), rounded)) ConvertError(texts::kInvalidIntegerValue);
+  return rounded;
 }
 
 int32_t TParam::AsInteger() const {
@@ -120,7 +108,9 @@ double TParam::AsFloat() const {
       if (!ParseFloatText(AsString(), ParamFormat(), parsed)) ConvertError(texts::kInvalidFloatValue);
       return parsed;
     }
-    default: return static_cast<double>(value_.IntegerValue());
+    default:
+      if (!value_.IsInteger()) ConvertError(texts::kInvalidFloatValue);
+      return static_cast<double>(value_.IntegerValue());
   }
 }
 

@@ -54,10 +54,10 @@ void TStringField::SetAsStringValue(std::string_view text) {
 }
 
 int32_t TStringField::GetAsInteger() const {
-  const std::string text = GetAsString();
-  int32_t value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError(korvel::DelphiFormat(texts::kInvalidIntegerValue, {text}));
-  return value;
+  const int64_t value = GetAsLargeInt();
+  if (value < INT32_MIN || value > INT32_MAX)
+    throw EConvertError(korvel::DelphiFormat(texts::kInvalidIntegerValue, {IntToStr(value)}));
+  return static_cast<int32_t>(value);
 }
 
 void TStringField::SetAsIntegerValue(int32_t value) { SetAsString(IntToStr(value)); }

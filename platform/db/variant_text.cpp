@@ -8,17 +8,10 @@
 namespace platform {
 
 std::string VarToStr(const Variant& value, const FormatSettings& settings) {
+  if (value.IsInteger() || value.VarType() == varError) return IntToStr(value.IntegerValue());
   switch (value.VarType()) {
     case varEmpty:
     case varNull: return std::string();
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varError: return IntToStr(value.IntegerValue());
     case varSingle:
     case varDouble: return FloatToStr(value.FloatValue(), settings);
     case varCurrency: return CurrToStr(value.CurrencyValue(), settings);

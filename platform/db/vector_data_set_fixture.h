@@ -466,18 +466,8 @@ class VectorDataSetFixture : public TDataSet {
   void WithRow(size_t index, F f) const {
     auto* self = const_cast<VectorDataSetFixture*>(this);
     std::memcpy(self->filterRecord_.data(), rows_[index].data.data(), static_cast<size_t>(recordSize_));
-    const TDataSetState saved = self->SetTempState(dsFilter);
-    uint8_t* savedBuffer = FilterBuffer();
-    self->SetFilterBuffer(self->filterRecord_.data());
-    try {
-      f();
-    } catch (...) {
-      self->SetFilterBuffer(savedBuffer);
-      self->RestoreState(saved);
-      throw;
-    }
-    self->SetFilterBuffer(savedBuffer);
-    self->RestoreState(saved);
+    TTempState reading(*self, dsFilter, self->filterRecord_.data());
+    f();
   }
 
   bool Visible(size_t index) const {
