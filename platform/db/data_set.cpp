@@ -53,6 +53,10 @@ TDataSet::~TDataSet() {
 // ---- Opening and closing ----------------------------------------------------------------
 
 void TDataSet::SetActive(bool active) {
+  if (HasState(csLoading)) {
+    streamedActive_ = active;
+    return;
+  }
   if (active == Active()) return;
   if (active) {
     Fire(BeforeOpen);
@@ -74,6 +78,14 @@ void TDataSet::SetActive(bool active) {
   SetState(dsInactive);
   CloseCursor();
   if (!destroying) Fire(AfterClose);
+}
+
+void TDataSet::Loaded() {
+  TComponent::Loaded();
+  if (streamedActive_) {
+    streamedActive_ = false;
+    SetActive(true);
+  }
 }
 
 void TDataSet::CloseForDestruction() noexcept {
@@ -192,11 +204,15 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
     field->Change();
   }
   if (disableCount_ == 0) {
-    // A snapshot: a handler may detach a data source.
-    const std::vector<TDataSource*> sources = dataSources_;
-    for (TDataSource* source : sources)
-      if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
-        source->DataEvent(event, field, distance);
+    if (dataSources_.size() == 1) {
+      dataSources_.front()->DataEvent(event, field, distance);
+    } else if (!dataSources_.empty()) {
+      // A snapshot: a handler may detach a data source.
+      const std::vector<TDataSource*> sources = dataSources_;
+      for (TDataSource* source : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
+          source->DataEvent(event, field, distance);
+    }
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
     enableEvent_ = deLayoutChange;
   }

@@ -14,36 +14,45 @@
 // the last one (Last sets it, as the position is then known to be the end). Prior at the
 // first record sets Bof and stays. A move that fails leaves the current record as it was.
 //
-// Order of the virtual calls (what a descendant sees):
+// Order of the virtual calls (what a descendant sees). "Position" means UpdateCursorPos:
+// InternalSetToRecord(active buffer) only when the cursor may stand elsewhere (after a
+// fetch that failed, a fill of the ring or an insert), InternalFirst or InternalLast for a
+// new record at an end.
 //   Open      BeforeOpen; OpenCursor(false) -> InternalOpen (field definitions, fields,
 //             binding); the ring is allocated with AllocRecordBuffer and filled with
 //             GetRecord(gmNext) from the cursor's start; state Browse; AfterOpen;
 //             AfterScroll unless empty. An error closes the cursor again (CloseCursor).
 //   Close     BeforeClose; InternalCancel when editing or inserting; state Inactive;
-//             CloseCursor -> FreeRecordBuffer for each buffer, InternalClose; AfterClose.
+//             CloseCursor -> FreeRecordBuffer for each buffer, InternalClose, default
+//             fields destroyed; AfterClose.
 //   First     CheckBrowseMode; BeforeScroll; InternalFirst; GetRecord(gmNext) until the
 //             ring is full; AfterScroll. Last mirrors it with InternalLast and gmPrior.
 //   Next      CheckBrowseMode; BeforeScroll; inside the ring only the index moves,
 //             otherwise InternalSetToRecord(last buffer) when the cursor is elsewhere and
-//             GetRecord(gmNext) into the spare; AfterScroll. Prior mirrors it.
+//             GetRecord(gmNext) into the spare; AfterScroll. Prior mirrors it. Nothing
+//             happens at Eof (Next) or Bof (Prior).
 //   Edit      on an empty dataset Insert instead; CheckBrowseMode; CanModify; BeforeEdit;
-//             InternalSetToRecord (cursor onto the record); InternalEdit; state Edit;
-//             AfterEdit. OnEditError may retry, abort or fail an error of InternalEdit.
+//             position; InternalEdit; state Edit; AfterEdit. OnEditError may retry,
+//             abort or fail an error of InternalEdit.
 //   Insert    CheckBrowseMode; CanModify; BeforeInsert; BeforeScroll; the spare becomes
 //             the active buffer; InitRecord -> InternalInitRecord, ClearCalcFields, flag
 //             bfInserted (bfBOF on an empty dataset, else the current record's bookmark);
 //             InternalInsert; state Insert; OnNewRecord; Modified cleared; AfterInsert;
-//             AfterScroll. Append the same at the end (flag bfEOF, InternalLast).
-//   Post      UpdateRecord (controls write); BeforePost; InternalSetToRecord;
-//             InternalPost (the base checks Required fields first); state Browse;
+//             AfterScroll. Append: the same with the new record after the last (flag
+//             bfEOF; the ring is refilled backwards with InternalLast, GetRecord(gmPrior)).
+//   Post      UpdateRecord (controls write); BeforePost; position; InternalPost (the base
+//             checks Required fields, which a descendant calls first); state Browse;
 //             Resync; AfterPost. OnPostError may retry, abort or fail.
-//   Cancel    BeforeCancel; InternalSetToRecord; InternalCancel; state Browse; Resync;
-//             AfterCancel.
+//   Cancel    BeforeCancel; position; InternalCancel; state Browse; Resync; AfterCancel.
 //   Delete    in insert state Cancel; on an empty dataset an error; BeforeDelete;
-//             BeforeScroll; InternalSetToRecord; InternalDelete; state Browse; Resync;
-//             AfterDelete; AfterScroll. OnDeleteError may retry, abort or fail.
-//   Refresh   CheckBrowseMode; BeforeRefresh; InternalSetToRecord; InternalRefresh;
-//             Resync; AfterRefresh.
+//             BeforeScroll; position; InternalDelete; state Browse; Resync; AfterDelete;
+//             AfterScroll. OnDeleteError may retry, abort or fail. Whether the dataset may
+//             be changed is the descendant's check here.
+//   InsertRecord, AppendRecord: as Insert and Append, then the values, the Required check,
+//             BeforePost, InternalAddRecord (in insert state); state Browse; Resync;
+//             AfterPost; AfterScroll.
+//   Refresh   CheckBrowseMode; BeforeRefresh; position; InternalRefresh; Resync;
+//             AfterRefresh.
 //   Resync    GetRecord(gmCurrent) (then gmNext, gmPrior when the record is gone) into the
 //             spare, then the ring is refilled around it.
 //   CheckBrowseMode: in edit or insert, UpdateRecord, then Post when Modified, else Cancel;
@@ -86,7 +95,8 @@ class TDataSet : public TComponent {
   explicit TDataSet(TComponent* owner = nullptr);
   ~TDataSet() override;
 
-  // Opening and closing.
+  // Opening and closing. While the dataset is loading, SetActive only remembers the wish,
+  // and Loaded opens it.
   bool Active() const noexcept { return state_ != dsInactive; }
   void SetActive(bool active);
   void Open() { SetActive(true); }
@@ -235,6 +245,8 @@ class TDataSet : public TComponent {
   // For a descendant's destructor: closes without events while the descendant's
   // operations still exist, so that buffers and cursor are released through them.
   void CloseForDestruction() noexcept;
+
+  void Loaded() override;
 
   // ---- Record buffers.
   virtual uint8_t* AllocRecordBuffer() = 0;
@@ -396,6 +408,7 @@ class TDataSet : public TComponent {
   bool internalOpenComplete_ = false;
   bool autoCalcFields_ = true;
   bool filtered_ = false;
+  bool streamedActive_ = false;
   int disableCount_ = 0;
   int bookmarkSize_ = 0;
   int calcFieldsSize_ = 0;

@@ -442,3 +442,22 @@ TEST(ApplicationException, ShowsAllButTheSilentException) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A form that sets up its components opens the dataset once everything is in place.
+TEST(DataSetState, OpensWhenLoadingEnds) {
+  TComponent form;
+  auto* set = new VectorDataSetFixture(std::vector<FixtureColumn>{{"ID", ftInteger}}, &form);
+  set->AddRow({Variant::FromInteger(1)});
+  form.BeginLoading();
+  set->SetActive(true);
+  EXPECT_FALSE(set->Active());
+  form.EndLoading();
+  EXPECT_TRUE(set->Active());
+  EXPECT_EQ(set->FieldByName("ID")->AsInteger(), 1);
+}
+
+}  // namespace
+}  // namespace platform

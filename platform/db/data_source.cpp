@@ -74,10 +74,14 @@ void TDataSource::DataEvent(TDataEvent event, TField* field, int distance) {
     return;
   }
   if (state_ == dsInactive) return;
-  // A snapshot: a link may leave while it is told.
-  const std::vector<TDataLink*> links = dataLinks_;
-  for (TDataLink* link : links)
-    if (link->dataSource_ == this) link->DataEvent(event, field, distance);
+  if (dataLinks_.size() == 1) {
+    dataLinks_.front()->DataEvent(event, field, distance);
+  } else if (!dataLinks_.empty()) {
+    // A snapshot: a link may leave while it is told.
+    const std::vector<TDataLink*> links = dataLinks_;
+    for (TDataLink* link : links)
+      if (link->dataSource_ == this) link->DataEvent(event, field, distance);
+  }
   switch (event) {
     case deFieldChange:
       if (OnDataChange) OnDataChange(this, field);
