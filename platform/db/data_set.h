@@ -179,8 +179,8 @@ class TDataSet : public TComponent {
 
   // Searching; the base finds nothing.
   virtual bool Locate(std::string_view keyFields, const std::vector<Variant>& keyValues, TLocateOptions options);
-  // The values of `resultFields` in the record that Locate would find, without moving;
-  // Empty when there is none (one field: its value; several: the base gives the first).
+  // The value of `resultFields` in the record that Locate would find, without moving;
+  // Empty when there is none. The base finds nothing.
   virtual Variant Lookup(std::string_view keyFields, const std::vector<Variant>& keyValues,
                          std::string_view resultFields);
   bool FindFirst() { return found_ = FindRecord(true, true); }

@@ -456,14 +456,14 @@ class Run {
       case O::BookmarkValid: result_ = d.BookmarkValid(bookmarks_.at(arg)) ? "1" : "0"; break;
       case O::Locate: {
         TLocateOptions options = 0;
-        std::string spec = arg;
-        for (size_t semicolon; (semicolon = spec.rfind(';')) != std::string::npos;) {
-          const std::string option = spec.substr(semicolon + 1);
+        std::string keys = arg;
+        for (size_t semicolon; (semicolon = keys.rfind(';')) != std::string::npos;) {
+          const std::string option = keys.substr(semicolon + 1);
           options |= option == "nocase" ? loCaseInsensitive : loPartialKey;
-          spec.resize(semicolon);
+          keys.resize(semicolon);
         }
-        const size_t equals = spec.find('=');
-        result_ = d.Locate(spec.substr(0, equals), {KeyValue(spec.substr(0, equals), spec.substr(equals + 1))}, options)
+        const size_t equals = keys.find('=');
+        result_ = d.Locate(keys.substr(0, equals), {KeyValue(keys.substr(0, equals), keys.substr(equals + 1))}, options)
                       ? "1"
                       : "0";
         break;

@@ -41,7 +41,7 @@ class EAbort : public std::exception {
 
 // Raises EDatabaseError with `message`, prefixed by the name of `component` when it has one.
 [[noreturn]] void DatabaseError(std::string_view message, const TComponent* component = nullptr);
-// The same with `format` filled in by `args` (Delphi format specifiers).
+// The same with `format` filled in by `args` (the message formatter's specifiers).
 [[noreturn]] void DatabaseErrorFmt(std::string_view format, std::initializer_list<korvel::FormatArg> args,
                                    const TComponent* component = nullptr);
 
