@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -47,5 +48,9 @@ enum TFieldType : uint8_t {
   ftTimeStamp = 36,
   ftFMTBcd = 37,
 };
+
+// The type's name as messages print it ("String", "Integer", "FmtMemo" ...); "Unknown" for a
+// number outside the enumeration.
+std::string_view FieldTypeName(TFieldType type) noexcept;
 
 }  // namespace platform

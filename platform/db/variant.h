@@ -83,10 +83,14 @@ class Variant {
   uint16_t VarType() const noexcept { return type_; }
   bool IsEmpty() const noexcept { return type_ == varEmpty; }
   bool IsNull() const noexcept { return type_ == varNull; }
+  // A whole number of any width (not an error code).
+  bool IsInteger() const noexcept {
+    return type_ == varSmallint || type_ == varInteger || type_ == varShortInt || type_ == varByte ||
+           type_ == varWord || type_ == varLongWord || type_ == varInt64;
+  }
 
   int64_t IntegerValue() const {
-    Expect(type_ == varSmallint || type_ == varInteger || type_ == varShortInt || type_ == varByte ||
-           type_ == varWord || type_ == varLongWord || type_ == varInt64 || type_ == varError);
+    Expect(IsInteger() || type_ == varError);
     return integer_;
   }
   double FloatValue() const {

@@ -112,9 +112,26 @@ std::u16string Cp1254ToUtf16(std::string_view text) {
 }
 
 std::string Cp1254ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (unsigned char c : text) AppendUtf8(out, kToUnicode[c]);
+  // Sized exactly first, so that the result is the only allocation (field text is read
+  // through here for every row a program walks).
+  size_t size = 0;
+  for (unsigned char c : text) size += c < 0x80 ? 1 : (kToUnicode[c] < 0x800 ? 2 : 3);
+  if (size == text.size()) return std::string(text);
+  std::string out(size, '\0');
+  char* p = out.data();
+  for (unsigned char c : text) {
+    const char16_t u = kToUnicode[c];
+    if (u < 0x80) {
+      *p++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
   return out;
 }
 
