@@ -134,7 +134,8 @@ class TKRVPageManager {
   TSessionEntry* SessionIfAny(int32_t sessionID);
   // Reads a page that is in the cache again; on failure it leaves the cache and is freed.
   void Reread(int32_t sessionID, TKRVPage* page);
-  void DropFromCache(TKRVPage* page);
+  // Frees an unpinned page of the shared cache.
+  void DropFromCache(TKRVPage* page) noexcept;
   void FreePageObject(TKRVPage* page) noexcept;
   void CacheCommitted(TKRVPage* page);
 
