@@ -112,7 +112,6 @@ class TKRVFieldDefs : public TKRVMetaObjectDefs {
   // Reads the fields and lays them out (ComputeOffsets).
   void LoadFromStream(TKRVStream& stream) override;
   void SaveToStream(TKRVStream& stream) const override;
-  // Slot 10.
   virtual void ComputeOffsets();
   std::string_view ClassName() const override { return "TKRVFieldDefs"; }
 

@@ -87,9 +87,8 @@ class TKRVIndexDefs : public TKRVMetaObjectDefs {
   void LoadFromStream(TKRVStream& stream) override;
   // Writes only the indexes that are not Temporary.
   void SaveToStream(TKRVStream& stream) const override;
-  // Slot 10.
   virtual TKRVIndexDef& GetItem(int index) const;
-  // Slot 11: replaces (and frees) the item at `index`.
+  // Replaces (and frees) the item at `index`.
   virtual void SetItem(int index, std::unique_ptr<TKRVIndexDef> item);
   std::string_view ClassName() const override { return "TKRVIndexDefs"; }
 

@@ -30,11 +30,11 @@ class TKRVMetaObjectDef {
   TKRVMetaObjectDef& operator=(const TKRVMetaObjectDef&) = delete;
   virtual ~TKRVMetaObjectDef() = default;
 
-  // Slot 0: copies the definition (every subclass copies its own fields after the base's).
+  // Copies the definition (every subclass copies its own fields after the base's).
   virtual void Assign(const TKRVMetaObjectDef& source);
-  // Slot 1: reads the stream form. A name length beyond the stream raises the stream's error.
+  // Reads the stream form. A name length beyond the stream raises the stream's error.
   virtual void LoadFromStream(TKRVStream& stream);
-  // Slot 2: writes the stream form; 40015 for a name longer than 255 characters.
+  // Writes the stream form; 40015 for a name longer than 255 characters.
   virtual void SaveToStream(TKRVStream& stream) const;
 
   // The class name used in messages.
@@ -70,30 +70,26 @@ class TKRVMetaObjectDefs {
   TKRVMetaObjectDefs& operator=(TKRVMetaObjectDefs&&) noexcept = default;
   virtual ~TKRVMetaObjectDefs();
 
-  // Slot 0.
   virtual int Count() const noexcept;
-  // Slot 1: appends, taking ownership; answers the index. 40012 for an item of a class that
+  // Appends, taking ownership; answers the index. 40012 for an item of a class that
   // the collection does not hold.
   virtual int Add(std::unique_ptr<TKRVMetaObjectDef> item);
-  // Slot 2: creates an item of the collection's class, appends and answers it. The base
+  // Creates an item of the collection's class, appends and answers it. The base
   // raises 30339 "The method '%s' not overrided in class '%s'".
   virtual TKRVMetaObjectDef& AddCreated();
-  // Slot 3: clears, then reads the stream form (items through AddCreated). 40014 for a
+  // Clears, then reads the stream form (items through AddCreated). 40014 for a
   // negative count or one that the rest of the stream cannot hold.
   virtual void LoadFromStream(TKRVStream& stream);
-  // Slot 4.
   virtual void SaveToStream(TKRVStream& stream) const;
-  // Slot 5: replaces the items by a copy of every item of `source` (through AddCreated). A
+  // Replaces the items by a copy of every item of `source` (through AddCreated). A
   // name that `source` holds twice raises 10424 "Duplicate field name %s" before anything
   // changes.
   virtual void Assign(const TKRVMetaObjectDefs& source);
-  // Slot 6: frees and removes an item.
+  // Frees and removes an item.
   virtual void Delete(int index);
-  // Slot 7: inserts at `index` (0..Count), taking ownership.
+  // Inserts at `index` (0..Count), taking ownership.
   virtual void Insert(int index, std::unique_ptr<TKRVMetaObjectDef> item);
-  // Slot 8.
   virtual void Move(int curIndex, int newIndex);
-  // Slot 9.
   virtual void Clear() noexcept;
 
   virtual std::string_view ClassName() const { return "TKRVMetaObjectDefs"; }

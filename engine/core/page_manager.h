@@ -59,7 +59,7 @@ class TKRVPageManager {
   // Frees every page object, changed ones included; owners call CheckCanFree first.
   virtual ~TKRVPageManager();
 
-  // --- virtual operations, in slot order ---
+  // --- virtual operations ---
   virtual int32_t GetUsedPageCount();
   // Whether a cached page is known to match storage for the session (re-validated when
   // not and the caller asks to recheck).
