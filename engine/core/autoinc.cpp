@@ -109,7 +109,7 @@ int64_t TKRVAutoincCounters::GetLastAutoincValue(const TKRVBaseSession& session,
 }
 
 void TKRVAutoincCounters::SaveToStream(TKRVStream& stream) const {
-  stream.WriteInt32(Count());
+  stream.WriteItemCount(FCounters.size());
   for (int64_t counter : FCounters) stream.WriteInt64(counter);
 }
 
