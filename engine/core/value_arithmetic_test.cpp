@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/error_code_test_support.h"
 #include "engine/common/exception.h"
 #include "engine/core/common_type.h"
 #include "engine/core/native_value.h"
@@ -14,6 +15,7 @@
 namespace korvel {
 namespace {
 
+using testing::ErrorCode;
 using Setter = std::function<void(TKRVVariant&)>;
 
 TKRVVariant Make(const Setter& set) {
@@ -39,15 +41,6 @@ void Apply(TKRVVariant& a, char op, const TKRVVariant& b) {
     case '*': a.Multiply(b); break;
     default: a.Divide(b); break;
   }
-}
-
-int ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRVException& e) {
-    return e.NativeError();
-  }
-  return 0;
 }
 
 // The result keeps the common type of the operands, and is the true result or an error:
@@ -100,7 +93,7 @@ TEST(ValueArithmetic, IntegersAreExactOrOverflow) {
   for (const Case& c : cases) {
     TKRVVariant a = Make(c.a);
     const TKRVVariant b = Make(c.b);
-    EXPECT_EQ(ErrorCodeOf([&] { Apply(a, c.op, b); }), c.error) << c.name;
+    EXPECT_EQ(ErrorCode([&] { Apply(a, c.op, b); }), c.error) << c.name;
     if (c.error != 0) continue;
     EXPECT_EQ(a.DataType(), c.type) << c.name;
     EXPECT_EQ(a.AsLargeInt(), c.expected) << c.name;
@@ -153,7 +146,7 @@ TEST(ValueArithmetic, EveryPairOfIntegerKindsIsExact) {
             const __int128 exact = op == '+' ? wx + wy : op == '-' ? wx - wy : op == '*' ? wx * wy : y == 0 ? 0 : wx / wy;
             const int expectedError = op == '/' && y == 0 ? 30128 : fits(exact, common) ? 0 : op == '/' ? 30128 : 40017;
             TKRVVariant a = make(left.type, x);
-            const int error = ErrorCodeOf([&] { Apply(a, op, make(right.type, y)); });
+            const int error = ErrorCode([&] { Apply(a, op, make(right.type, y)); });
             const std::string where = std::string(StorageTypeName(left.type)) + " " + std::to_string(x) + " " + op +
                                       " " + std::string(StorageTypeName(right.type)) + " " + std::to_string(y);
             ASSERT_EQ(error, expectedError) << where;
@@ -189,7 +182,7 @@ TEST(ValueArithmetic, SubtractionOfOtherTypesIsDirect) {
   EXPECT_TRUE(b.AsBoolean());  // false OR NOT false
   // Whatever cannot be negated, or a NULL, goes through the addition of a negated copy.
   TKRVVariant t = Make([](auto& v) { v.SetAsTimeStamp({730000, 1000}); });
-  EXPECT_EQ(ErrorCodeOf([&] { t.Subtract(Make([](auto& v) { v.SetAsTimeStamp({1, 1}); })); }), 30123);
+  EXPECT_EQ(ErrorCode([&] { t.Subtract(Make([](auto& v) { v.SetAsTimeStamp({1, 1}); })); }), 30123);
   TKRVVariant i = Make([](auto& v) { v.SetAsInteger(3); });
   i.Subtract(TKRVVariant(stInteger));
   EXPECT_TRUE(i.IsNull());
