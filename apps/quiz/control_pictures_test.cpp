@@ -15,6 +15,8 @@
 #include "apps/quiz/dxfTimer.h"
 #include "platform/os/clock.h"
 
+namespace velimora {
+
 namespace {
 
 constexpr QRgb kNavy = qRgb(0, 0, 128);
@@ -149,3 +151,5 @@ TEST_F(ControlPictures, EveryStyle) {
 }
 
 }  // namespace
+
+}  // namespace velimora

@@ -9,6 +9,8 @@
 
 #include "platform/os/clock.h"
 
+namespace velimora {
+
 namespace {
 
 // Both clocks under the test's hand: the monotonic one in milliseconds and the wall clock.
@@ -419,3 +421,5 @@ TEST_F(TimerTest, TinySizesPaintWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace velimora

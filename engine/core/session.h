@@ -76,7 +76,7 @@ class TKRVBaseSession {
   // False when the session has none.
   bool FindSequenceLastValue(int32_t objectID, std::string_view name, int64_t& value) const;
 
-  int NamedObjectCount() const noexcept { return static_cast<int>(FNamedObjects.size()); }
+  int NamedObjectCount() const noexcept { return static_cast<int>(namedObjects_.size()); }
 
   int32_t SessionID() const noexcept { return FSessionID; }
   void SetSessionID(int32_t id) noexcept { FSessionID = id; }
@@ -88,7 +88,7 @@ class TKRVBaseSession {
 
   int32_t FSessionID = -1;
   bool FMultiUser = false;
-  std::vector<std::unique_ptr<TKRVSessionNamedObject>> FNamedObjects;
+  std::vector<std::unique_ptr<TKRVSessionNamedObject>> namedObjects_;
 };
 
 }  // namespace korvel
