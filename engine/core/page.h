@@ -54,7 +54,6 @@ class TKRVPage {
   // Set by a concrete manager when Buffer holds the usable (decoded, verified) form;
   // cleared when the page is added or its last pin goes.
   bool Prepared = false;
-  bool Encryptable = true;
 
   // Bytes of Buffer (PageSize, or more after Resize).
   int32_t BufferSize() const { return bufferSize_; }

@@ -96,7 +96,6 @@ void TKRVPageManager::Reread(int32_t sessionID, TKRVPage* page) {
   try {
     page->Prepared = false;
     ReadPage(*page);
-    page->stale_ = false;
     PageFetched(sessionID, *page);
   } catch (...) {
     DropFromCache(page);
@@ -115,15 +114,13 @@ TKRVPinnedPage TKRVPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool 
     if (page != nullptr) {
       // Refuse before re-validating, so that a refused call changes nothing.
       if (page->UseCount > 0 && page->SessionID != sessionID) throw KRVError(20090);
-      if (page->UseCount == 0) {
-        if (page->stale_)
+      // A stale copy leaves the cache with its last pin, so an unpinned one is current.
+      assert(page->UseCount > 0 || !page->stale_);
+      if (page->UseCount == 0 && recheck && !IsPageCurrent(sessionID, *page)) {
+        if (verifyCachedPages_)
           Reread(sessionID, page);
-        else if (recheck && !IsPageCurrent(sessionID, *page)) {
-          if (verifyCachedPages_)
-            Reread(sessionID, page);
-          else
-            PageFetched(sessionID, *page);
-        }
+        else
+          PageFetched(sessionID, *page);
       }
     } else {
       auto fresh = std::make_unique<TKRVPage>(this);
@@ -152,8 +149,9 @@ TKRVPinnedPage TKRVPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool 
       cache_.Hold(page);
       ++session.CachePins;
     }
-  } else if (page->UseCount > 0 && page->SessionID != sessionID) {
-    throw KRVError(20090);
+  } else {
+    // A session's changed pages are seen by that session alone.
+    assert(page->SessionID == sessionID);
   }
   page->SessionID = sessionID;
   ++page->UseCount;
@@ -189,7 +187,6 @@ TKRVPinnedPage TKRVPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
 
 void TKRVPageManager::ReleasePage(TKRVPage* page) noexcept {
   assert(page != nullptr && page->UseCount > 0);
-  if (page == nullptr || page->UseCount <= 0) return;
   --page->UseCount;
   if (page->UseCount == 0) {
     page->Prepared = false;
