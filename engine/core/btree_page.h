@@ -28,6 +28,7 @@
 // engine's index errors (20028..20034, 20051), never in a crash or an endless walk.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -201,10 +202,18 @@ class TKRVBTreePage {
   void SetIsLeaf(bool v) { Data()[kOffIsLeaf] = v ? 1 : 0; }
   void SetPrevPageNo(int32_t n) { StoreI32(Data() + kOffPrev, n); }
   void SetNextPageNo(int32_t n) { StoreI32(Data() + kOffNext, n); }
-  void SetEntryCount(int32_t n) { StoreU16(Data() + kOffEntryCount, static_cast<uint16_t>(n)); }
+  void SetEntryCount(int32_t n) {
+    assert(n >= 0 && n <= UINT16_MAX);
+    StoreU16(Data() + kOffEntryCount, static_cast<uint16_t>(n));
+  }
 
   // --- entries ---
-  uint8_t* KeyAt(int32_t i) const { return Data() + EntriesStart() + i * EntrySize(); }
+  // Entry i; where it starts lies within the page's buffer.
+  uint8_t* KeyAt(int32_t i) const {
+    assert(i >= 0 && page_->Manager->PageHeaderSize() + EntriesStart() + static_cast<int64_t>(i) * EntrySize() <=
+                         page_->BufferSize());
+    return Data() + EntriesStart() + i * EntrySize();
+  }
   uint8_t* RefAt(int32_t i) const { return KeyAt(i) + KeySize(); }
   int32_t ChildAt(int32_t i) const { return LoadI32(RefAt(i)); }
   void SetKeyAt(int32_t i, const uint8_t* key);

@@ -155,6 +155,8 @@ TKRVPinnedPage TKRVPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool 
   }
   page->SessionID = sessionID;
   ++page->UseCount;
+  assert(page->HoldingList == &cache_ || page->HoldingList == &session.DirtyPages);
+  assert(session.CachePins >= 0);
   return TKRVPinnedPage(page);
 }
 
@@ -276,6 +278,7 @@ void TKRVPageManager::ApplyChanges(int32_t sessionID) {
   }
   session->RemovedPages.clear();
   session->AddedPages.clear();
+  assert(session->DirtyPages.Count() == 0 && session->CachePins == 0);
 }
 
 void TKRVPageManager::DiscardChanges(int32_t sessionID) {
