@@ -233,7 +233,6 @@ QImage TdxfTimer::RenderToImage() {
 }
 
 void TdxfTimer::Render() {
-  ++paintCount_;
   const int w = width();
   const int h = height();
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) return;

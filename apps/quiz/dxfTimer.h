@@ -102,9 +102,8 @@ class TdxfTimer : public QWidget {
 
   // The picture as a paint draws it, width x height.
   QImage RenderToImage();
-  // Drum animation step of the last drawing (1..10), and how many drawings were made.
+  // Drum animation step of the last drawing (1..10).
   int DrumStep() const { return FDrumStep; }
-  int PaintCount() const { return paintCount_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -145,7 +144,6 @@ class TdxfTimer : public QWidget {
   int64_t countedSinceStart_ = 0;     // whole seconds counted since then
   QString FLastText;
   int FDrumStep = 10;
-  int paintCount_ = 0;
 };
 
 }  // namespace velimora

@@ -236,6 +236,7 @@ TEST(PageManager, AWrongPageTypeIsRefusedAndNotCached) {
   EXPECT_EQ(m.Cache().Count(), 0);
   try {
     m.GetPage(0, 0, false, kIndexPageType);
+    ADD_FAILURE() << "a page of the wrong type was accepted";
   } catch (const EKRVException& e) {
     EXPECT_NE(e.Message().find("Expected type 12, but found 10"), std::string::npos);
   }

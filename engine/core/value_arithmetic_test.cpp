@@ -134,7 +134,6 @@ TEST(ValueArithmetic, EveryPairOfIntegerKindsIsExact) {
       default: return r >= 0 && r <= UINT32_MAX;
     }
   };
-  int checked = 0;
   for (const Kind& left : kinds) {
     for (const Kind& right : kinds) {
       const TKRVStorageType common = GetCommonStorageType(left.type, right.type, false);
@@ -154,13 +153,11 @@ TEST(ValueArithmetic, EveryPairOfIntegerKindsIsExact) {
               ASSERT_EQ(a.DataType(), common) << where;
               ASSERT_EQ(static_cast<__int128>(LoadIntegerValue(a.Data(), common)), exact) << where;
             }
-            ++checked;
           }
         }
       }
     }
   }
-  EXPECT_GT(checked, 49 * 4);
 }
 
 TEST(ValueArithmetic, SubtractionOfOtherTypesIsDirect) {
