@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 #include "platform/ui/rtf_text_document.h"
 
 namespace platform {

@@ -1,9 +1,9 @@
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/text/unicode_text.h"
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 #include <map>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include "platform/text/code_page_1254.h"
 #include "platform/text/unicode_text.h"
-#include "platform/ui/rtf_code_page.h"
+#include "platform/ui/rtf/rtf_code_page.h"
 
 namespace platform {
 
