@@ -238,7 +238,7 @@ void CheckResultsAgree() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ApplyCollationLocale(DefaultEngineSettings());
+  platform::SetCollationLocale("tr_TR");
   CheckResultsAgree();
   struct Workload {
     const char* name;

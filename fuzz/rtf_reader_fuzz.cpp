@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/rtf_reader.h"
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_reader.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

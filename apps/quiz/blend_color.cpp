@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace velimora {
+
 namespace {
 
 int BlendChannel(int c1, int c2, int i, int n) {
@@ -19,3 +21,5 @@ QRgb BlendColor(QRgb c1, QRgb c2, int i, int n) {
   return qRgb(BlendChannel(qRed(c1), qRed(c2), i, n), BlendChannel(qGreen(c1), qGreen(c2), i, n),
               BlendChannel(qBlue(c1), qBlue(c2), i, n));
 }
+
+}  // namespace velimora

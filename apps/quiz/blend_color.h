@@ -3,6 +3,8 @@
 
 #include <QRgb>
 
+namespace velimora {
+
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 
@@ -10,3 +12,5 @@ constexpr QRgb kBlack = 0xFF000000;
 // trunc(i * (c2 - c1) / n + c1), the product in integers, the division and sum in floating
 // point. With n = 0 the result is c1; channels are kept within 0..255.
 QRgb BlendColor(QRgb c1, QRgb c2, int i, int n);
+
+}  // namespace velimora

@@ -14,6 +14,8 @@
 #include "apps/quiz/blend_color.h"
 #include "apps/quiz/raster.h"
 
+namespace velimora {
+
 namespace {
 
 
@@ -35,7 +37,7 @@ QChar HotKey(const QString& line) {
 
 }  // namespace
 
-TdxfColorButton::TdxfColorButton(QWidget* parent) : QWidget(parent), FColor(kWhite), FFontColor(kBlack) {
+TdxfColorButton::TdxfColorButton(QWidget* parent) : QWidget(parent), color_(kWhite), fontColor_(kBlack) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_Hover, false);
   setMouseTracking(true);
@@ -45,43 +47,43 @@ TdxfColorButton::TdxfColorButton(QWidget* parent) : QWidget(parent), FColor(kWhi
 TdxfColorButton::~TdxfColorButton() = default;
 
 void TdxfColorButton::SetCaption(const QStringList& lines) {
-  FCaption = lines;
-  for (auto it = FShortcuts.cbegin(); it != FShortcuts.cend(); ++it) releaseShortcut(it.key());
-  FShortcuts.clear();
-  for (const QString& line : FCaption) {
+  caption_ = lines;
+  for (auto it = shortcuts_.cbegin(); it != shortcuts_.cend(); ++it) releaseShortcut(it.key());
+  shortcuts_.clear();
+  for (const QString& line : caption_) {
     const QChar key = HotKey(line);
-    if (!key.isNull()) FShortcuts.insert(grabShortcut(QKeySequence::mnemonic(line)), key);
+    if (!key.isNull()) shortcuts_.insert(grabShortcut(QKeySequence::mnemonic(line)), key);
   }
   update();
 }
 
 void TdxfColorButton::SetColor(QRgb value) {
   value = qRgb(qRed(value), qGreen(value), qBlue(value));
-  if (value == FColor) return;
-  FColor = value;
+  if (value == color_) return;
+  color_ = value;
   RebuildFaces();
   update();
 }
 
 void TdxfColorButton::SetDown(bool value) {
-  const bool down = FGroupIndex != 0 ? value : false;
+  const bool down = groupIndex_ != 0 ? value : false;
   if (down == FPressed) return;
   FPressed = down;
-  FDown = down;
+  down_ = down;
   update();
   if (down) NotifyGroup();
 }
 
 void TdxfColorButton::SetGlyph(const QImage& glyph) {
-  FGlyph = glyph;
-  FGlyphShown = QImage();
+  glyph_ = glyph;
+  glyphShown_ = QImage();
   if (!glyph.isNull()) {
-    FGlyphShown = glyph.convertToFormat(QImage::Format_ARGB32);
+    glyphShown_ = glyph.convertToFormat(QImage::Format_ARGB32);
     if (!glyph.hasAlphaChannel()) {
-      const QRgb transparent = FGlyphShown.pixel(0, FGlyphShown.height() - 1);
-      for (int y = 0; y < FGlyphShown.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(FGlyphShown.scanLine(y));
-        for (int x = 0; x < FGlyphShown.width(); ++x) {
+      const QRgb transparent = glyphShown_.pixel(0, glyphShown_.height() - 1);
+      for (int y = 0; y < glyphShown_.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(glyphShown_.scanLine(y));
+        for (int x = 0; x < glyphShown_.width(); ++x) {
           if (row[x] == transparent) row[x] = 0;
         }
       }
@@ -91,13 +93,13 @@ void TdxfColorButton::SetGlyph(const QImage& glyph) {
 }
 
 void TdxfColorButton::SetLayout(TdxfButtonLayout value) {
-  if (value == FLayout) return;
-  FLayout = value;
+  if (value == layout_) return;
+  layout_ = value;
   update();
 }
 
 void TdxfColorButton::SetFontColor(QRgb value) {
-  FFontColor = value;
+  fontColor_ = value;
   update();
 }
 
@@ -106,7 +108,7 @@ void TdxfColorButton::Click() {
 }
 
 bool TdxfColorButton::DialogChar(QChar character) {
-  for (const QString& line : FCaption) {
+  for (const QString& line : caption_) {
     const QChar key = HotKey(line);
     if (!key.isNull() && key.toUpper() == character.toUpper() && isEnabled() && isVisible()) {
       Click();
@@ -117,18 +119,18 @@ bool TdxfColorButton::DialogChar(QChar character) {
 }
 
 void TdxfColorButton::ButtonPressed(int groupIndex, TdxfColorButton* sender) {
-  if (groupIndex != FGroupIndex || sender == this || !FPressed) return;
-  FDown = false;
+  if (groupIndex != groupIndex_ || sender == this || !FPressed) return;
+  down_ = false;
   FPressed = false;
   FMouseDown = false;
   update();
 }
 
 void TdxfColorButton::NotifyGroup() {
-  if (FGroupIndex == 0 || parentWidget() == nullptr) return;
+  if (groupIndex_ == 0 || parentWidget() == nullptr) return;
   const QObjectList children = parentWidget()->children();
   for (QObject* child : children) {
-    if (auto* button = qobject_cast<TdxfColorButton*>(child)) button->ButtonPressed(FGroupIndex, this);
+    if (auto* button = qobject_cast<TdxfColorButton*>(child)) button->ButtonPressed(groupIndex_, this);
   }
 }
 
@@ -170,9 +172,9 @@ void TdxfColorButton::RebuildFaces() {
     QImage& face = pressed ? FDownFace : FUpFace;
     face = QImage(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
     if (face.isNull()) continue;
-    face.fill(FaceBase(FColor));
+    face.fill(FaceBase(color_));
     Raster raster(face, W, H);
-    for (const TdxfFaceRing& ring : FaceRings(FColor, W, H, pressed)) {
+    for (const TdxfFaceRing& ring : FaceRings(color_, W, H, pressed)) {
       raster.Ellipse(ring.x1, ring.y1, ring.x2, ring.y2, ring.color);
     }
   }
@@ -254,17 +256,17 @@ TdxfCaptionLayout TdxfColorButton::LayoutCaption(int width, int height, int glyp
 void TdxfColorButton::DrawCaption(QPainter& painter) {
   const QFontMetrics metrics(font());
   std::vector<int> widths;
-  for (const QString& line : FCaption) widths.push_back(metrics.horizontalAdvance(line));
+  for (const QString& line : caption_) widths.push_back(metrics.horizontalAdvance(line));
   const TdxfCaptionLayout layout =
-      LayoutCaption(width(), height(), FGlyph.width(), FGlyph.height(), widths, metrics.height(), FLayout, FPressed,
+      LayoutCaption(width(), height(), glyph_.width(), glyph_.height(), widths, metrics.height(), layout_, FPressed,
                     isEnabled());
-  if (!FGlyphShown.isNull()) painter.drawImage(QPoint(layout.glyphX, layout.glyphY), FGlyphShown);
+  if (!glyphShown_.isNull()) painter.drawImage(QPoint(layout.glyphX, layout.glyphY), glyphShown_);
   painter.setFont(font());
-  painter.setPen(isEnabled() ? QColor::fromRgb(FFontColor) : palette().color(QPalette::Active, QPalette::Dark));
+  painter.setPen(isEnabled() ? QColor::fromRgb(fontColor_) : palette().color(QPalette::Active, QPalette::Dark));
   for (size_t i = 0; i < layout.lines.size(); ++i) {
     const TdxfCaptionLayout::Line& box = layout.lines[i];
     painter.drawText(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, FCaption[static_cast<qsizetype>(i)]);
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, caption_[static_cast<qsizetype>(i)]);
   }
 }
 
@@ -304,8 +306,8 @@ void TdxfColorButton::changeEvent(QEvent* event) {
 bool TdxfColorButton::event(QEvent* event) {
   if (event->type() == QEvent::Shortcut) {
     const auto* shortcut = static_cast<QShortcutEvent*>(event);
-    const auto found = FShortcuts.constFind(shortcut->shortcutId());
-    if (found != FShortcuts.cend() && DialogChar(found.value())) return true;
+    const auto found = shortcuts_.constFind(shortcut->shortcutId());
+    if (found != shortcuts_.cend() && DialogChar(found.value())) return true;
   }
   return QWidget::event(event);
 }
@@ -317,7 +319,7 @@ void TdxfColorButton::SetPressed(bool pressed) {
 }
 
 void TdxfColorButton::LeftButtonDown() {
-  if (!isEnabled() || FDown) return;
+  if (!isEnabled() || down_) return;
   FPressed = true;
   FMouseDown = true;
   update();
@@ -325,7 +327,7 @@ void TdxfColorButton::LeftButtonDown() {
 
 void TdxfColorButton::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) FClicked = true;
+  if (event->button() == Qt::LeftButton) clicked_ = true;
   if (OnMouseDown) OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
   if (event->button() == Qt::LeftButton) LeftButtonDown();
 }
@@ -341,27 +343,27 @@ void TdxfColorButton::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const bool left = event->button() == Qt::LeftButton;
   // The platform's part first: a click when released over the rectangle, then the event.
-  if (left && FClicked) {
-    FClicked = false;
+  if (left && clicked_) {
+    clicked_ = false;
     if (rect().contains(at)) Click();
   }
   if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
   if (!left) return;
   const bool before = FPressed;
-  if (FGroupIndex == 0) {
-    FDown = FPressed = FMouseDown = false;
+  if (groupIndex_ == 0) {
+    down_ = FPressed = FMouseDown = false;
   } else if (!FMouseInside || !isEnabled()) {
     // Released away from the button: the press is cancelled and the button keeps the state
     // it had before it.
-    FPressed = FDown;
+    FPressed = down_;
     FMouseDown = false;
-  } else if (!FDown) {
+  } else if (!down_) {
     // A click on a grouped button that is up puts it down and lifts the others of its group.
-    FDown = FPressed = FMouseDown = true;
+    down_ = FPressed = FMouseDown = true;
     NotifyGroup();
-  } else if (FAllowAllUp) {
+  } else if (allowAllUp_) {
     // A click on one that is down lifts it only when the group may be all up.
-    FDown = FPressed = FMouseDown = false;
+    down_ = FPressed = FMouseDown = false;
   }
   if (FPressed != before) update();
 }
@@ -391,10 +393,12 @@ void TdxfColorButton::leaveEvent(QEvent* event) {
 
 void TdxfColorButton::MouseEntered() {
   FMouseInside = true;
-  SetPressed(FDown || FMouseDown);
+  SetPressed(down_ || FMouseDown);
 }
 
 void TdxfColorButton::MouseLeft() {
   FMouseInside = false;
-  SetPressed(FGroupIndex != 0 ? FDown : false);
+  SetPressed(groupIndex_ != 0 ? down_ : false);
 }
+
+}  // namespace velimora

@@ -20,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+namespace velimora {
+
 enum TdxfButtonLayout : uint8_t { dxfGlyphLeft, dxfGlyphRight, dxfGlyphTop, dxfGlyphBottom };
 
 // One filled ellipse of a face gradient: box x1 <= x < x2, y1 <= y < y2.
@@ -52,25 +54,25 @@ class TdxfColorButton : public QWidget {
   explicit TdxfColorButton(QWidget* parent = nullptr);
   ~TdxfColorButton() override;
 
-  bool AllowAllUp() const { return FAllowAllUp; }
-  void SetAllowAllUp(bool value) { FAllowAllUp = value; }
-  const QStringList& Caption() const { return FCaption; }
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool value) { allowAllUp_ = value; }
+  const QStringList& Caption() const { return caption_; }
   void SetCaption(const QStringList& lines);
   // Only the red, green and blue bytes are used.
-  QRgb Color() const { return FColor; }
+  QRgb Color() const { return color_; }
   void SetColor(QRgb value);
   // An ungrouped button never stays down.
-  bool Down() const { return FDown; }
+  bool Down() const { return down_; }
   void SetDown(bool value);
-  const QImage& Glyph() const { return FGlyph; }
+  const QImage& Glyph() const { return glyph_; }
   // Drawn transparent: the colour of its bottom-left pixel does not show.
   void SetGlyph(const QImage& glyph);
-  int GroupIndex() const { return FGroupIndex; }
-  void SetGroupIndex(int value) { FGroupIndex = value; }
-  TdxfButtonLayout Layout() const { return FLayout; }
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int value) { groupIndex_ = value; }
+  TdxfButtonLayout Layout() const { return layout_; }
   void SetLayout(TdxfButtonLayout value);
   // The colour of the caption (the font's colour); the font is the widget's font.
-  QRgb FontColor() const { return FFontColor; }
+  QRgb FontColor() const { return fontColor_; }
   void SetFontColor(QRgb value);
 
   TNotifyEvent OnClick;
@@ -128,20 +130,22 @@ class TdxfColorButton : public QWidget {
   bool InsideRegion(const QPoint& point) const;
   void SetPressed(bool pressed);
 
-  QRgb FColor;
-  QRgb FFontColor;
-  bool FDown = false;
+  QRgb color_;
+  QRgb fontColor_;
+  bool down_ = false;
   bool FPressed = false;
   bool FMouseDown = false;
   bool FMouseInside = false;
-  bool FClicked = false;  // a left press began here; a release inside the rectangle clicks
-  QStringList FCaption;
+  bool clicked_ = false;  // a left press began here; a release inside the rectangle clicks
+  QStringList caption_;
   QImage FUpFace;
   QImage FDownFace;
-  QImage FGlyph;
-  QImage FGlyphShown;  // the glyph with its transparent colour cleared
-  TdxfButtonLayout FLayout = dxfGlyphLeft;
-  int FGroupIndex = 0;
-  bool FAllowAllUp = false;
-  QMap<int, QChar> FShortcuts;  // accelerator shortcut id -> its character
+  QImage glyph_;
+  QImage glyphShown_;  // the glyph with its transparent colour cleared
+  TdxfButtonLayout layout_ = dxfGlyphLeft;
+  int groupIndex_ = 0;
+  bool allowAllUp_ = false;
+  QMap<int, QChar> shortcuts_;  // accelerator shortcut id -> its character
 };
+
+}  // namespace velimora

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace velimora {
+
 namespace {
 
 constexpr QRgb kRed = qRgb(255, 0, 0);
@@ -337,3 +339,5 @@ TEST(ColorButton, TinyFacesPaintTheBase) {
 }
 
 }  // namespace
+
+}  // namespace velimora

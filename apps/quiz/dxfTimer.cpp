@@ -13,6 +13,8 @@
 #include "apps/quiz/time_text.h"
 #include "platform/text/number_text.h"
 
+namespace velimora {
+
 namespace {
 
 constexpr QRgb kSilver = 0xFFC0C0C0;
@@ -52,7 +54,7 @@ constexpr int kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0
 }  // namespace
 
 TdxfTimer::TdxfTimer(QWidget* parent)
-    : QWidget(parent), FBorderColor(kSilver), FColor(kSilver), FFontColor(kBlack) {
+    : QWidget(parent), borderColor_(kSilver), color_(kSilver), fontColor_(kBlack) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(85, 25);
   FTimer.setInterval(kTickMs);
@@ -63,77 +65,77 @@ TdxfTimer::TdxfTimer(QWidget* parent)
 TdxfTimer::~TdxfTimer() = default;
 
 void TdxfTimer::SetBorderColor(QRgb value) {
-  if (value == FBorderColor) return;
-  FBorderColor = value;
+  if (value == borderColor_) return;
+  borderColor_ = value;
   if (!FRunning) UpdateDisplay();
 }
 
 void TdxfTimer::SetDisplayFormat(const std::string& value) {
-  FDisplayFormat = value;
+  displayFormat_ = value;
   if (!FRunning) UpdateDisplay();
 }
 
-void TdxfTimer::SetEndHour(int value) { SetEndTime(value, FEndMin, FEndSec); }
-void TdxfTimer::SetEndMin(int value) { SetEndTime(FEndHour, value, FEndSec); }
-void TdxfTimer::SetEndSec(int value) { SetEndTime(FEndHour, FEndMin, value); }
+void TdxfTimer::SetEndHour(int value) { SetEndTime(value, endMin_, endSec_); }
+void TdxfTimer::SetEndMin(int value) { SetEndTime(endHour_, value, endSec_); }
+void TdxfTimer::SetEndSec(int value) { SetEndTime(endHour_, endMin_, value); }
 
 void TdxfTimer::SetEndTime(int hour, int minute, int second) {
   const int64_t total = int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
   if (total < 0 || total > 86399) return;
-  FEndHour = hour;
-  FEndMin = minute;
-  FEndSec = second;
+  endHour_ = hour;
+  endMin_ = minute;
+  endSec_ = second;
   if (total == 0) {
-    FIncrementStyle = isForward;
-    if (FDisplayStyle == tsHourGlass) FDisplayStyle = tsText;
+    incrementStyle_ = isForward;
+    if (displayStyle_ == tsHourGlass) displayStyle_ = tsText;
   }
   if (!FRunning) UpdateDisplay();
 }
 
 void TdxfTimer::SetDisplayStyle(TdxfTimerStyle value) {
   if (value == tsHourGlass && TotalSeconds() <= 0) return;
-  FDisplayStyle = value;
+  displayStyle_ = value;
   UpdateDisplay();
 }
 
 void TdxfTimer::SetIncrementStyle(TdxfIncrementStyle value) {
-  FIncrementStyle = TotalSeconds() <= 0 ? isForward : value;
+  incrementStyle_ = TotalSeconds() <= 0 ? isForward : value;
   if (!FRunning) UpdateDisplay();
 }
 
 void TdxfTimer::SetColor(QRgb value) {
-  FColor = value;
+  color_ = value;
   update();
 }
 void TdxfTimer::SetFontColor(QRgb value) {
-  FFontColor = value;
+  fontColor_ = value;
   update();
 }
 void TdxfTimer::SetBevelInner(TBevelCut value) {
-  FBevelInner = value;
+  bevelInner_ = value;
   update();
 }
 void TdxfTimer::SetBevelOuter(TBevelCut value) {
-  FBevelOuter = value;
+  bevelOuter_ = value;
   update();
 }
 void TdxfTimer::SetBevelWidth(int value) {
-  FBevelWidth = std::max(value, 1);
+  bevelWidth_ = std::max(value, 1);
   update();
 }
 void TdxfTimer::SetBorderWidth(int value) {
-  FBorderWidth = std::max(value, 0);
+  borderWidth_ = std::max(value, 0);
   update();
 }
 void TdxfTimer::SetBorderStyle(TBorderStyle value) {
-  FBorderStyle = value;
+  borderStyle_ = value;
   update();
 }
 
 void TdxfTimer::RestartCount() {
   FLastTime = platform::Now();
-  FCountStartMs = platform::TickCountMs();
-  FCountedSinceStart = 0;
+  countStartMs_ = platform::TickCountMs();
+  countedSinceStart_ = 0;
 }
 
 void TdxfTimer::Start() {
@@ -160,14 +162,14 @@ void TdxfTimer::Reset() {
 
 void TdxfTimer::TimerTick() {
   if (!FRunning) return;  // a tick that was already on its way when the timer stopped
-  const int64_t whole = (platform::TickCountMs() - FCountStartMs) / 1000;
-  const int64_t counted = whole - FCountedSinceStart;
+  const int64_t whole = (platform::TickCountMs() - countStartMs_) / 1000;
+  const int64_t counted = whole - countedSinceStart_;
   const platform::LocalDateTime now = platform::Now();
   const platform::LocalDateTime last = FLastTime;
   const bool wallMoved = SecondsOfDay(now) != SecondsOfDay(last) || now.day != last.day ||
                          now.month != last.month || now.year != last.year;
   if (counted > 0) {
-    FCountedSinceStart = whole;
+    countedSinceStart_ = whole;
     FElapsed = static_cast<int>(std::min<int64_t>(int64_t{FElapsed} + counted, INT_MAX));
     UpdateDisplay();
   }
@@ -184,15 +186,15 @@ void TdxfTimer::TimerTick() {
 }
 
 std::string TdxfTimer::GetTimeText() const {
-  int64_t a = FIncrementStyle == isBack ? int64_t{TotalSeconds()} - FElapsed : FElapsed;
+  int64_t a = incrementStyle_ == isBack ? int64_t{TotalSeconds()} - FElapsed : FElapsed;
   if (a < 0) a = 0;
   a %= 86400;
-  return FormatTimeOfDay(FDisplayFormat, static_cast<int>(a / 3600), static_cast<int>(a % 3600 / 60),
+  return FormatTimeOfDay(displayFormat_, static_cast<int>(a / 3600), static_cast<int>(a % 3600 / 60),
                          static_cast<int>(a % 60));
 }
 
 void TdxfTimer::UpdateDisplay() {
-  if (FDisplayStyle != tsRevolvingDrum) {
+  if (displayStyle_ != tsRevolvingDrum) {
     update();
     return;
   }
@@ -231,21 +233,20 @@ QImage TdxfTimer::RenderToImage() {
 }
 
 void TdxfTimer::Render() {
-  ++FPaintCount;
   const int w = width();
   const int h = height();
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxPixels) return;
   QImage& bitmap = SharedBitmap(w, h);
   if (bitmap.isNull()) return;
   Raster raster(bitmap, w, h);
-  raster.Fill(0, 0, w, h, FColor);
-  int inset = FBorderWidth;
-  if (FBevelOuter != bvNone) inset += FBevelWidth;
-  if (FBevelInner != bvNone) inset += FBevelWidth;
-  if (FBorderStyle != bsNone) inset += FBorderWidth;
+  raster.Fill(0, 0, w, h, color_);
+  int inset = borderWidth_;
+  if (bevelOuter_ != bvNone) inset += bevelWidth_;
+  if (bevelInner_ != bvNone) inset += bevelWidth_;
+  if (borderStyle_ != bsNone) inset += borderWidth_;
   const QRect area(inset, inset, w - 2 * inset, h - 2 * inset);  // left, top, width, height
   const QString text = QString::fromStdString(GetTimeText());
-  switch (FDisplayStyle) {
+  switch (displayStyle_) {
     case tsText:
       DrawText(bitmap, text);
       break;
@@ -258,8 +259,8 @@ void TdxfTimer::Render() {
     case tsRevolvingDrum:
       break;
   }
-  if (FDisplayStyle != tsHourGlass) DrawFrames(bitmap);
-  if (FDisplayStyle == tsRevolvingDrum) DrawDrum(bitmap, area, text);
+  if (displayStyle_ != tsHourGlass) DrawFrames(bitmap);
+  if (displayStyle_ == tsRevolvingDrum) DrawDrum(bitmap, area, text);
 }
 
 void TdxfTimer::DrawText(QImage& bitmap, const QString& text) {
@@ -269,23 +270,23 @@ void TdxfTimer::DrawText(QImage& bitmap, const QString& text) {
   QPainter painter(&bitmap);
   painter.setClipRect(0, 0, width(), height());
   painter.setFont(font());
-  painter.setPen(QColor::fromRgb(FFontColor));
+  painter.setPen(QColor::fromRgb(fontColor_));
   painter.drawText(x, y + metrics.ascent(), text);
 }
 
 void TdxfTimer::DrawFrames(QImage& bitmap) {
   Raster raster(bitmap, width(), height());
-  const QRgb light = BlendColor(kWhite, FBorderColor, 1, 4);
-  const QRgb dark = BlendColor(kBlack, FBorderColor, 2, 3);
+  const QRgb light = BlendColor(kWhite, borderColor_, 1, 4);
+  const QRgb dark = BlendColor(kBlack, borderColor_, 2, 3);
   int left = 0, top = 0, right = width(), bottom = height();
-  if (FBevelOuter != bvNone) {
-    const bool lowered = FBevelOuter == bvLowered;
-    raster.Frame3D(left, top, right, bottom, lowered ? dark : light, lowered ? light : dark, FBevelWidth);
+  if (bevelOuter_ != bvNone) {
+    const bool lowered = bevelOuter_ == bvLowered;
+    raster.Frame3D(left, top, right, bottom, lowered ? dark : light, lowered ? light : dark, bevelWidth_);
   }
-  raster.Frame3D(left, top, right, bottom, FBorderColor, FBorderColor, FBorderWidth);
-  if (FBevelInner != bvNone) {
-    const bool lowered = FBevelInner == bvLowered;
-    raster.Frame3D(left, top, right, bottom, lowered ? dark : light, lowered ? light : dark, FBevelWidth);
+  raster.Frame3D(left, top, right, bottom, borderColor_, borderColor_, borderWidth_);
+  if (bevelInner_ != bvNone) {
+    const bool lowered = bevelInner_ == bvLowered;
+    raster.Frame3D(left, top, right, bottom, lowered ? dark : light, lowered ? light : dark, bevelWidth_);
   }
 }
 
@@ -309,7 +310,7 @@ void TdxfTimer::DrawIndicator(QImage& bitmap, const QRect& area, const QString& 
   int pen = cellHeight / 9;
   if (pen % 2 == 0) pen -= 1;
   if (pen < 1) pen = 1;
-  painter.setPen(QPen(QColor::fromRgb(FFontColor), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(QPen(QColor::fromRgb(fontColor_), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   for (const QChar c : text) {
     const int digit = segmentDigit(c);
     const int cellWidth = digit >= 0 ? digitWidth : metrics.horizontalAdvance(c);
@@ -355,8 +356,8 @@ void TdxfTimer::DrawHourGlass(QImage& bitmap) {
   const int E = std::clamp(FElapsed, 0, T);
 
   Raster raster(bitmap, W, H);
-  const QRgb frameLight = BlendColor(kWhite, FBorderColor, 1, 4);
-  const QRgb frameDark = BlendColor(kBlack, FBorderColor, 2, 4);
+  const QRgb frameLight = BlendColor(kWhite, borderColor_, 1, 4);
+  const QRgb frameDark = BlendColor(kBlack, borderColor_, 2, 4);
   const QRgb glassGrey = BlendColor(kWhite, kBlack, 1, 3);
   const QRgb sandLight = BlendColor(kWhite, kOlive, 1, 5);
   auto sand = [&](int x) { return BlendColor(sandLight, kOlive, x - (x0 + 1), 2 * hw); };
@@ -419,15 +420,15 @@ void TdxfTimer::DrawDrum(QImage& bitmap, const QRect& area, const QString& text)
   QImage drum(bw, hb, QImage::Format_RGB32);
   if (drum.isNull()) return;
   Raster face(drum, bw, hb);
-  const QRgb light = BlendColor(FColor, kWhite, 2, 3);
-  const QRgb dark = BlendColor(FColor, kBlack, 1, 2);
+  const QRgb light = BlendColor(color_, kWhite, 2, 3);
+  const QRgb dark = BlendColor(color_, kBlack, 1, 2);
   const int c = Round(std::sqrt(static_cast<double>(hb) * hb - static_cast<double>(hb / 2) * (hb / 2)));
   for (int r = 0; r < hb; ++r) face.Fill(0, r, bw, r + 1, BlendColor(light, dark, r, hb));
 
   const QFontMetrics metrics(font());
   QPainter painter(&drum);
   painter.setFont(font());
-  painter.setPen(QColor::fromRgb(FFontColor));
+  painter.setPen(QColor::fromRgb(fontColor_));
   const int a = hb / 10;
   const int s = FDrumStep;
   int x = 0;
@@ -446,7 +447,7 @@ void TdxfTimer::DrawDrum(QImage& bitmap, const QRect& area, const QString& text)
     const bool hasOld = index < FLastText.size();
     if (hasOld && FLastText[index] == now) {
       draw(now, ty);
-    } else if (FIncrementStyle == isForward) {
+    } else if (incrementStyle_ == isForward) {
       if (hasOld && s != 10) draw(FLastText[index], ty + a * s);
       draw(now, ty - a * (10 - s));
     } else {
@@ -456,8 +457,8 @@ void TdxfTimer::DrawDrum(QImage& bitmap, const QRect& area, const QString& text)
     painter.restore();
     const int right = std::min(x + cellWidth, bw - 1);
     for (int r = 0; r < hb; ++r) {
-      face.Pixel(x, r, BlendColor(kWhite, FColor, r, hb));
-      face.Pixel(index + 1 == text.size() ? bw - 1 : right, r, BlendColor(FColor, kBlack, r, hb));
+      face.Pixel(x, r, BlendColor(kWhite, color_, r, hb));
+      face.Pixel(index + 1 == text.size() ? bw - 1 : right, r, BlendColor(color_, kBlack, r, hb));
     }
     x = right + 1;
   }
@@ -475,3 +476,5 @@ void TdxfTimer::DrawDrum(QImage& bitmap, const QRect& area, const QString& text)
     target.Line(area.left() + bw + c - k, y, area.left() + bw, y, dark);
   }
 }
+
+}  // namespace velimora

@@ -29,6 +29,8 @@
 
 #include "platform/os/clock.h"
 
+namespace velimora {
+
 enum TdxfTimerStyle { tsText, tsIndicator, tsRevolvingDrum, tsHourGlass };
 enum TdxfIncrementStyle { isForward, isBack };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
@@ -45,19 +47,19 @@ class TdxfTimer : public QWidget {
   explicit TdxfTimer(QWidget* parent = nullptr);
   ~TdxfTimer() override;
 
-  QRgb BorderColor() const { return FBorderColor; }
+  QRgb BorderColor() const { return borderColor_; }
   void SetBorderColor(QRgb value);
-  const std::string& DisplayFormat() const { return FDisplayFormat; }
+  const std::string& DisplayFormat() const { return displayFormat_; }
   void SetDisplayFormat(const std::string& value);
-  int EndHour() const { return FEndHour; }
+  int EndHour() const { return endHour_; }
   void SetEndHour(int value);
-  int EndMin() const { return FEndMin; }
+  int EndMin() const { return endMin_; }
   void SetEndMin(int value);
-  int EndSec() const { return FEndSec; }
+  int EndSec() const { return endSec_; }
   void SetEndSec(int value);
-  TdxfTimerStyle DisplayStyle() const { return FDisplayStyle; }
+  TdxfTimerStyle DisplayStyle() const { return displayStyle_; }
   void SetDisplayStyle(TdxfTimerStyle value);
-  TdxfIncrementStyle IncrementStyle() const { return FIncrementStyle; }
+  TdxfIncrementStyle IncrementStyle() const { return incrementStyle_; }
   void SetIncrementStyle(TdxfIncrementStyle value);
 
   TOnTimeChange OnHourChange;
@@ -66,19 +68,19 @@ class TdxfTimer : public QWidget {
   TOnEndOfTime OnEndOfTime;
 
   // The panel's own properties that the drawing uses. The font is the widget's font.
-  QRgb Color() const { return FColor; }
+  QRgb Color() const { return color_; }
   void SetColor(QRgb value);
-  QRgb FontColor() const { return FFontColor; }
+  QRgb FontColor() const { return fontColor_; }
   void SetFontColor(QRgb value);
-  TBevelCut BevelInner() const { return FBevelInner; }
+  TBevelCut BevelInner() const { return bevelInner_; }
   void SetBevelInner(TBevelCut value);
-  TBevelCut BevelOuter() const { return FBevelOuter; }
+  TBevelCut BevelOuter() const { return bevelOuter_; }
   void SetBevelOuter(TBevelCut value);
-  int BevelWidth() const { return FBevelWidth; }
+  int BevelWidth() const { return bevelWidth_; }
   void SetBevelWidth(int value);
-  int BorderWidth() const { return FBorderWidth; }
+  int BorderWidth() const { return borderWidth_; }
   void SetBorderWidth(int value);
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle value);
 
   // Start resumes from the count reached, or from zero once the end time has been reached.
@@ -89,7 +91,7 @@ class TdxfTimer : public QWidget {
 
   bool Running() const { return FRunning; }
   int Elapsed() const { return FElapsed; }
-  int TotalSeconds() const { return FEndHour * 3600 + FEndMin * 60 + FEndSec; }
+  int TotalSeconds() const { return endHour_ * 3600 + endMin_ * 60 + endSec_; }
 
   // The count (or the time left, counting back) as a time of day in DisplayFormat; time
   // left below zero shows as zero.
@@ -100,9 +102,8 @@ class TdxfTimer : public QWidget {
 
   // The picture as a paint draws it, width x height.
   QImage RenderToImage();
-  // Drum animation step of the last drawing (1..10), and how many drawings were made.
+  // Drum animation step of the last drawing (1..10).
   int DrumStep() const { return FDrumStep; }
-  int PaintCount() const { return FPaintCount; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -119,29 +120,30 @@ class TdxfTimer : public QWidget {
   void DrawFrames(QImage& bitmap);
   void RestartCount();
 
-  QRgb FBorderColor;
-  std::string FDisplayFormat = "hh:nn:ss";
-  int FEndHour = 0;
-  int FEndMin = 0;
-  int FEndSec = 0;
-  TdxfTimerStyle FDisplayStyle = tsText;
-  TdxfIncrementStyle FIncrementStyle = isForward;
+  QRgb borderColor_;
+  std::string displayFormat_ = "hh:nn:ss";
+  int endHour_ = 0;
+  int endMin_ = 0;
+  int endSec_ = 0;
+  TdxfTimerStyle displayStyle_ = tsText;
+  TdxfIncrementStyle incrementStyle_ = isForward;
 
-  QRgb FColor;
-  QRgb FFontColor;
-  TBevelCut FBevelInner = bvLowered;
-  TBevelCut FBevelOuter = bvRaised;
-  int FBevelWidth = 1;
-  int FBorderWidth = 0;
-  TBorderStyle FBorderStyle = bsNone;
+  QRgb color_;
+  QRgb fontColor_;
+  TBevelCut bevelInner_ = bvLowered;
+  TBevelCut bevelOuter_ = bvRaised;
+  int bevelWidth_ = 1;
+  int borderWidth_ = 0;
+  TBorderStyle borderStyle_ = bsNone;
 
   QTimer FTimer;
   bool FRunning = false;
   int FElapsed = 0;
   platform::LocalDateTime FLastTime;  // wall clock at Start, Reset or the last event tick
-  int64_t FCountStartMs = 0;          // monotonic clock at Start or Reset
-  int64_t FCountedSinceStart = 0;     // whole seconds counted since then
+  int64_t countStartMs_ = 0;          // monotonic clock at Start or Reset
+  int64_t countedSinceStart_ = 0;     // whole seconds counted since then
   QString FLastText;
   int FDrumStep = 10;
-  int FPaintCount = 0;
 };
+
+}  // namespace velimora

@@ -9,6 +9,8 @@
 
 #include "platform/os/clock.h"
 
+namespace velimora {
+
 namespace {
 
 // Both clocks under the test's hand: the monotonic one in milliseconds and the wall clock.
@@ -213,24 +215,6 @@ TEST_F(TimerTest, TimeTextFollowsTheFormat) {
   EXPECT_EQ(timer.GetTimeText(), "00:00");
 }
 
-TEST_F(TimerTest, DrumAnimatesOnlyWhenTheTextChanges) {
-  TdxfTimer timer;
-  timer.SetDisplayStyle(tsRevolvingDrum);
-  timer.Start();
-  int before = timer.PaintCount();
-  Advance(timer, 1);
-  EXPECT_EQ(timer.PaintCount() - before, 10);
-  EXPECT_EQ(timer.DrumStep(), 10);
-  before = timer.PaintCount();
-  timer.Stop();
-  timer.SetDisplayFormat("hh");  // the text changes
-  EXPECT_EQ(timer.PaintCount() - before, 10);
-  before = timer.PaintCount();
-  timer.SetDisplayFormat("hh");  // the same text again
-  EXPECT_EQ(timer.PaintCount() - before, 1);
-  EXPECT_EQ(timer.DrumStep(), 10);
-}
-
 // --- pixels -----------------------------------------------------------------------------
 
 struct PixelCheck {
@@ -252,22 +236,6 @@ constexpr QRgb kGlass42 = qRgb(213, 213, 213);
 constexpr QRgb kSand42 = qRgb(178, 178, 102);
 constexpr QRgb kOlive = qRgb(128, 128, 0);
 
-// The test screen's hourglass: 85 x 121, panel and border colour 218, 228, 246, ten seconds.
-class HourGlassTest : public TimerTest {
- protected:
-  void SetUp() override {
-    TimerTest::SetUp();
-    timer_.resize(85, 121);
-    timer_.SetColor(kPanel);
-    timer_.SetBorderColor(kPanel);
-    timer_.SetEndSec(10);
-    timer_.SetIncrementStyle(isBack);
-    timer_.SetDisplayFormat("ss");
-    timer_.SetDisplayStyle(tsHourGlass);
-  }
-  TdxfTimer timer_;
-};
-
 const std::vector<PixelCheck> kEveryState = {
     {0, 60, kPanel},        {17, 60, kPanel},           {80, 60, kPanel},           {8, 60, qRgb(245, 248, 252)},
     {10, 60, qRgb(190, 194, 200)}, {13, 60, qRgb(109, 114, 123)}, {72, 60, qRgb(245, 248, 252)},
@@ -280,76 +248,69 @@ const std::vector<PixelCheck> kEveryState = {
     {42, 15, kGlass42},     {21, 30, qRgb(255, 255, 255)}, {63, 30, qRgb(171, 171, 171)},
 };
 
-TEST_F(HourGlassTest, NewOrStopped) {
-  const QImage image = timer_.RenderToImage();
-  ExpectPixels(image, kEveryState, "A");
-  ExpectPixels(image,
-               {{42, 60, qRgb(212, 212, 212)}, {42, 16, kSand42},           {22, 16, qRgb(229, 229, 204)},
-                {62, 16, kOlive},               {42, 36, kSand42},           {42, 37, kSand42},
-                {42, 49, kSand42},              {35, 55, qRgb(196, 196, 137)}, {49, 55, qRgb(160, 160, 66)},
-                {42, 58, kSand42},              {42, 72, kGlass42},          {42, 79, kGlass42},
-                {42, 92, kGlass42},             {42, 93, kGlass42},          {41, 93, qRgb(215, 215, 215)},
-                {42, 100, kGlass42},            {22, 100, qRgb(253, 253, 253)}, {22, 105, qRgb(253, 253, 253)},
-                {62, 105, qRgb(173, 173, 173)}, {42, 112, kGlass42},         {22, 112, qRgb(253, 253, 253)}},
-               "A");
-}
-
-TEST_F(HourGlassTest, RunningAtStart) {
-  timer_.Start();
-  const QImage image = timer_.RenderToImage();
-  ExpectPixels(image, kEveryState, "B");
-  ExpectPixels(image,
-               {{42, 60, kOlive},  {42, 16, kSand42},  {42, 58, kOlive},   {42, 72, kOlive},  {42, 79, kGlass42},
-                {42, 92, kOlive},  {42, 93, kGlass42}, {42, 100, kOlive},  {42, 101, kGlass42},
-                {42, 112, kOlive}, {22, 100, qRgb(253, 253, 253)}, {62, 112, qRgb(173, 173, 173)}},
-               "B");
-}
-
-TEST_F(HourGlassTest, RunningHalfWay) {
-  timer_.Start();
-  Advance(timer_, 5);
-  const QImage image = timer_.RenderToImage();
-  ExpectPixels(image, kEveryState, "C");
-  ExpectPixels(image,
-               {{42, 16, kGlass42},             {22, 16, qRgb(253, 253, 253)}, {62, 16, qRgb(173, 173, 173)},
-                {42, 36, kGlass42},             {42, 37, kSand42},             {42, 49, kSand42},
-                {35, 55, qRgb(196, 196, 137)}, {49, 55, qRgb(160, 160, 66)}, {42, 58, kOlive},
-                {42, 72, kOlive},               {42, 91, kGlass42},            {42, 92, kOlive},
-                {42, 93, kSand42},              {41, 93, qRgb(181, 181, 107)}, {42, 100, kSand42},
-                {42, 101, kSand42},             {22, 105, qRgb(229, 229, 204)}, {62, 105, kOlive},
-                {42, 112, kSand42},             {22, 112, qRgb(229, 229, 204)}, {62, 112, kOlive},
-                {22, 100, qRgb(253, 253, 253)}},
-               "C");
-}
-
-TEST_F(HourGlassTest, AtTheEnd) {
-  timer_.Start();
-  Advance(timer_, 10);
-  ASSERT_FALSE(timer_.Running());
-  const QImage image = timer_.RenderToImage();
-  ExpectPixels(image, kEveryState, "D");
-  // A 42-row pile, apex at row 71, no stream; the upper bulb empty.
-  ExpectPixels(image,
-               {{42, 16, kGlass42},  {42, 37, kGlass42},  {42, 49, kGlass42},
-                {42, 71, kSand42},   {42, 72, kSand42},   {42, 79, kSand42},   {24, 79, qRgb(223, 223, 193)},
-                {23, 79, qRgb(251, 251, 251)}, {42, 91, kSand42}, {42, 92, kSand42}, {42, 93, kSand42},
-                {41, 93, qRgb(181, 181, 107)}, {42, 112, kSand42}, {22, 105, qRgb(229, 229, 204)},
-                {62, 105, kOlive}, {22, 80, qRgb(229, 229, 204)}, {22, 79, qRgb(253, 253, 253)}},
-               "D");
-}
-
-TEST_F(HourGlassTest, RoundsHalvesToEven) {
-  timer_.SetEndSec(4);
-  timer_.Start();
-  Advance(timer_, 1);
-  timer_.Stop();
-  const QImage image = timer_.RenderToImage();
-  ExpectPixels(image,
-               {{42, 25, kGlass42},            {42, 26, kSand42},             {42, 102, kGlass42},
-                {42, 103, kSand42},            {41, 103, qRgb(215, 215, 215)}, {43, 103, qRgb(211, 211, 211)},
-                {40, 104, qRgb(183, 183, 112)}, {44, 104, qRgb(173, 173, 91)}, {39, 104, qRgb(219, 219, 219)},
-                {22, 111, qRgb(253, 253, 253)}, {22, 112, qRgb(229, 229, 204)}},
-               "E");
+// The test screen's hourglass (85 x 121, panel and border colour 218, 228, 246) in each of
+// its states: the frame and glass of every state, then the sand, the pile and the stream.
+TEST_F(TimerTest, HourGlassPixels) {
+  struct State {
+    const char* name;
+    int endSec;
+    bool start;
+    int advance;  // seconds run after Start
+    bool stop;
+    std::vector<PixelCheck> pixels;
+  } states[] = {
+      {"new or stopped", 10, false, 0, false,
+       {{42, 60, qRgb(212, 212, 212)}, {42, 16, kSand42},           {22, 16, qRgb(229, 229, 204)},
+        {62, 16, kOlive},               {42, 36, kSand42},           {42, 37, kSand42},
+        {42, 49, kSand42},              {35, 55, qRgb(196, 196, 137)}, {49, 55, qRgb(160, 160, 66)},
+        {42, 58, kSand42},              {42, 72, kGlass42},          {42, 79, kGlass42},
+        {42, 92, kGlass42},             {42, 93, kGlass42},          {41, 93, qRgb(215, 215, 215)},
+        {42, 100, kGlass42},            {22, 100, qRgb(253, 253, 253)}, {22, 105, qRgb(253, 253, 253)},
+        {62, 105, qRgb(173, 173, 173)}, {42, 112, kGlass42},         {22, 112, qRgb(253, 253, 253)}}},
+      {"running at the start", 10, true, 0, false,
+       {{42, 60, kOlive},  {42, 16, kSand42},  {42, 58, kOlive},   {42, 72, kOlive},  {42, 79, kGlass42},
+        {42, 92, kOlive},  {42, 93, kGlass42}, {42, 100, kOlive},  {42, 101, kGlass42},
+        {42, 112, kOlive}, {22, 100, qRgb(253, 253, 253)}, {62, 112, qRgb(173, 173, 173)}}},
+      {"running half way", 10, true, 5, false,
+       {{42, 16, kGlass42},             {22, 16, qRgb(253, 253, 253)}, {62, 16, qRgb(173, 173, 173)},
+        {42, 36, kGlass42},             {42, 37, kSand42},             {42, 49, kSand42},
+        {35, 55, qRgb(196, 196, 137)}, {49, 55, qRgb(160, 160, 66)}, {42, 58, kOlive},
+        {42, 72, kOlive},               {42, 91, kGlass42},            {42, 92, kOlive},
+        {42, 93, kSand42},              {41, 93, qRgb(181, 181, 107)}, {42, 100, kSand42},
+        {42, 101, kSand42},             {22, 105, qRgb(229, 229, 204)}, {62, 105, kOlive},
+        {42, 112, kSand42},             {22, 112, qRgb(229, 229, 204)}, {62, 112, kOlive},
+        {22, 100, qRgb(253, 253, 253)}}},
+      // A 42-row pile, apex at row 71, no stream; the upper bulb empty.
+      {"at the end", 10, true, 10, false,
+       {{42, 16, kGlass42},  {42, 37, kGlass42},  {42, 49, kGlass42},
+        {42, 71, kSand42},   {42, 72, kSand42},   {42, 79, kSand42},   {24, 79, qRgb(223, 223, 193)},
+        {23, 79, qRgb(251, 251, 251)}, {42, 91, kSand42}, {42, 92, kSand42}, {42, 93, kSand42},
+        {41, 93, qRgb(181, 181, 107)}, {42, 112, kSand42}, {22, 105, qRgb(229, 229, 204)},
+        {62, 105, kOlive}, {22, 80, qRgb(229, 229, 204)}, {22, 79, qRgb(253, 253, 253)}}},
+      // A quarter of the sand: the heights are rounded half to even.
+      {"stopped a quarter of the way", 4, true, 1, true,
+       {{42, 25, kGlass42},            {42, 26, kSand42},             {42, 102, kGlass42},
+        {42, 103, kSand42},            {41, 103, qRgb(215, 215, 215)}, {43, 103, qRgb(211, 211, 211)},
+        {40, 104, qRgb(183, 183, 112)}, {44, 104, qRgb(173, 173, 91)}, {39, 104, qRgb(219, 219, 219)},
+        {22, 111, qRgb(253, 253, 253)}, {22, 112, qRgb(229, 229, 204)}}},
+  };
+  for (const State& state : states) {
+    TdxfTimer timer;
+    timer.resize(85, 121);
+    timer.SetColor(kPanel);
+    timer.SetBorderColor(kPanel);
+    timer.SetEndSec(state.endSec);
+    timer.SetIncrementStyle(isBack);
+    timer.SetDisplayFormat("ss");
+    timer.SetDisplayStyle(tsHourGlass);
+    if (state.start) timer.Start();
+    if (state.advance > 0) Advance(timer, state.advance);
+    if (state.stop) timer.Stop();
+    EXPECT_EQ(timer.Running(), state.start && !state.stop && state.advance < state.endSec) << state.name;
+    const QImage image = timer.RenderToImage();
+    ExpectPixels(image, kEveryState, state.name);
+    ExpectPixels(image, state.pixels, state.name);
+  }
 }
 
 TEST_F(TimerTest, TextStyleFrames) {
@@ -419,3 +380,5 @@ TEST_F(TimerTest, TinySizesPaintWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace velimora

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace velimora {
+
 Raster::Raster(QImage& image, int width, int height)
     : image_(image),
       width_(std::clamp(width, 0, image.isNull() ? 0 : image.width())),
@@ -105,3 +107,5 @@ void Raster::Frame3D(int& left, int& top, int& right, int& bottom, QRgb topColor
   ++bottom;
   ++right;
 }
+
+}  // namespace velimora

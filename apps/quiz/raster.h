@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRgb>
 
+namespace velimora {
+
 class Raster {
  public:
   // Draws on the top-left width x height part of `image` (Format_RGB32).
@@ -33,3 +35,5 @@ class Raster {
   int width_;
   int height_;
 };
+
+}  // namespace velimora

@@ -8,6 +8,8 @@
 #include "platform/text/date_text.h"
 #include "platform/text/date_time_pattern.h"
 
+namespace velimora {
+
 namespace {
 
 using platform::PatternPart;
@@ -125,3 +127,5 @@ std::string FormatTimeOfDay(std::string_view format, int hour, int minute, int s
   static const platform::FormatSettings turkish = platform::FormatSettings::Turkish();
   return FormatTimeOfDay(format, hour, minute, second, millisecond, turkish);
 }
+
+}  // namespace velimora

@@ -23,8 +23,12 @@
 
 #include "platform/text/format_settings.h"
 
+namespace velimora {
+
 // UTF-8 text of the time hour:minute:second.millisecond (each within its range).
 std::string FormatTimeOfDay(std::string_view format, int hour, int minute, int second, int millisecond,
                             const platform::FormatSettings& settings);
 // The same with the Turkish settings.
 std::string FormatTimeOfDay(std::string_view format, int hour, int minute, int second, int millisecond = 0);
+
+}  // namespace velimora

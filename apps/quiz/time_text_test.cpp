@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velimora {
+
 namespace {
 
 struct Case {
@@ -72,3 +74,5 @@ TEST(TimeText, NamesAndPatternsComeFromTheSettings) {
 }
 
 }  // namespace
+
+}  // namespace velimora

@@ -1,5 +1,7 @@
 #include "engine/common/memory_manager.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,12 +27,19 @@ constexpr size_t kMaxBlock = (size_t(1) << 62);
 
 uint8_t* BaseOf(const void* block) { return static_cast<uint8_t*>(const_cast<void*>(block)) - kPrefixSize; }
 
+uintptr_t LiveKey(const void* block) { return ~reinterpret_cast<uintptr_t>(block); }
+
+size_t HashLiveKey(uintptr_t key) {
+  // Blocks are 16-byte aligned: the low bits carry nothing. Fibonacci hashing spreads the rest.
+  return static_cast<size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 16);
+}
+
 bool HasStartGuard(const void* block) { return LoadU32(BaseOf(block) + kStartGuardOffset) == kStartGuard; }
 
 size_t StoredSize(const void* block) { return static_cast<size_t>(LoadU64(BaseOf(block) + kSizeOffset)); }
 
-// What stops a block from being freed: 0 for a sound block, 30001 without the start guard,
-// 30137 when the end guard was overwritten, 30340 for an unknown method.
+// What stops a live block from being freed: 0 for a sound block, 30001 without the start
+// guard, 30137 when the end guard was overwritten, 30340 for an unknown method.
 int Damage(const void* block) noexcept {
   if (!HasStartGuard(block)) return 30001;
   const uint8_t* base = BaseOf(block);
@@ -49,8 +58,53 @@ void Frame(uint8_t* base, size_t size) {
 }  // namespace
 
 TKRVMemoryManager& TKRVMemoryManager::Instance() noexcept {
-  static TKRVMemoryManager manager;
-  return manager;
+  // Never destroyed: engine buffers may still be freed while the process shuts down.
+  static TKRVMemoryManager* const manager = new TKRVMemoryManager();
+  return *manager;
+}
+
+size_t TKRVMemoryManager::LiveSlotOf(uintptr_t key) const noexcept {
+  const size_t mask = liveSlots_.size() - 1;
+  size_t i = HashLiveKey(key) & mask;
+  while (liveSlots_[i] != 0 && liveSlots_[i] != key) i = (i + 1) & mask;
+  return i;
+}
+
+bool TKRVMemoryManager::IsLive(const void* block) const noexcept {
+  return liveCount_ > 0 && liveSlots_[LiveSlotOf(LiveKey(block))] != 0;
+}
+
+void TKRVMemoryManager::AddLive(const void* block) {
+  if ((liveCount_ + 1) * 2 > liveSlots_.size()) {
+    std::vector<uintptr_t> old(std::max<size_t>(64, liveSlots_.size() * 2), 0);
+    old.swap(liveSlots_);
+    for (uintptr_t key : old)
+      if (key != 0) liveSlots_[LiveSlotOf(key)] = key;
+  }
+  const uintptr_t key = LiveKey(block);
+  const size_t i = LiveSlotOf(key);
+  assert(liveSlots_[i] == 0);
+  liveSlots_[i] = key;
+  ++liveCount_;
+}
+
+void TKRVMemoryManager::RemoveLive(const void* block) noexcept {
+  const size_t mask = liveSlots_.size() - 1;
+  size_t i = LiveSlotOf(LiveKey(block));
+  assert(liveSlots_[i] != 0);
+  // Backward-shift deletion keeps every remaining key reachable from its home slot.
+  for (size_t j = i;;) {
+    j = (j + 1) & mask;
+    if (liveSlots_[j] == 0) break;
+    const size_t home = HashLiveKey(liveSlots_[j]) & mask;
+    const bool homeInRange = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (!homeInRange) {
+      liveSlots_[i] = liveSlots_[j];
+      i = j;
+    }
+  }
+  liveSlots_[i] = 0;
+  --liveCount_;
 }
 
 void TKRVMemoryManager::Reserve(int64_t bytes) {
@@ -72,6 +126,15 @@ void* TKRVMemoryManager::GetMem(size_t size) {
   if (size > kMaxBlock) throw KRVError(30015, "Out of memory");
   Reserve(static_cast<int64_t>(size + kOverhead));
   auto* base = static_cast<uint8_t*>(std::calloc(1, size + kOverhead));
+  if (base != nullptr) {
+    try {
+      const std::lock_guard lock(liveLock_);
+      AddLive(base + kPrefixSize);
+    } catch (const std::bad_alloc&) {
+      std::free(base);
+      base = nullptr;
+    }
+  }
   if (base == nullptr) {
     Release(static_cast<int64_t>(size + kOverhead));
     throw KRVError(30015, "Out of memory");
@@ -83,7 +146,8 @@ void* TKRVMemoryManager::GetMem(size_t size) {
 
 void* TKRVMemoryManager::ReallocMem(void* block, size_t newSize, bool zeroGrown) {
   if (block == nullptr) return GetMem(newSize);
-  if (!HasStartGuard(block)) throw KRVError(30002);
+  const std::lock_guard lock(liveLock_);
+  if (!IsLive(block) || !HasStartGuard(block)) throw KRVError(30002);
   if (newSize == 0) throw KRVError(30286);
   if (newSize > kMaxBlock) throw KRVError(30014, "Out of memory");
   size_t oldSize = StoredSize(block);
@@ -94,6 +158,11 @@ void* TKRVMemoryManager::ReallocMem(void* block, size_t newSize, bool zeroGrown)
     if (newSize > oldSize) Release(static_cast<int64_t>(newSize - oldSize));
     throw KRVError(30014, "Out of memory");
   }
+  if (base + kPrefixSize != block) {
+    // The same number of blocks: the table has room, so this allocates nothing.
+    RemoveLive(block);
+    AddLive(base + kPrefixSize);
+  }
   if (newSize < oldSize) Release(static_cast<int64_t>(oldSize - newSize));
   if (newSize > oldSize && zeroGrown) std::memset(base + kPrefixSize + oldSize, 0, newSize - oldSize);
   Frame(base, newSize);
@@ -102,19 +171,28 @@ void* TKRVMemoryManager::ReallocMem(void* block, size_t newSize, bool zeroGrown)
 
 void TKRVMemoryManager::FreeMem(void*& block) {
   if (block == nullptr) return;
-  switch (const int code = Damage(block)) {
-    case 0: break;
-    case 30340: throw KRVError(30340, static_cast<int>(LoadU8(BaseOf(block) + kMethodOffset)));
-    default: throw KRVError(code);
+  {
+    const std::lock_guard lock(liveLock_);
+    if (!IsLive(block)) throw KRVError(30001);
+    switch (const int code = Damage(block)) {
+      case 0: break;
+      case 30340: throw KRVError(30340, static_cast<int>(LoadU8(BaseOf(block) + kMethodOffset)));
+      default: throw KRVError(code);
+    }
+    RemoveLive(block);
   }
   FreeChecked(block);
 }
 
 bool TKRVMemoryManager::FreeMemNoThrow(void*& block) noexcept {
   if (block == nullptr) return true;
-  if (Damage(block) != 0) {
-    block = nullptr;
-    return false;
+  {
+    const std::lock_guard lock(liveLock_);
+    if (!IsLive(block) || Damage(block) != 0) {
+      block = nullptr;
+      return false;
+    }
+    RemoveLive(block);
   }
   FreeChecked(block);
   return true;
@@ -123,8 +201,6 @@ bool TKRVMemoryManager::FreeMemNoThrow(void*& block) noexcept {
 void TKRVMemoryManager::FreeChecked(void*& block) noexcept {
   uint8_t* base = BaseOf(block);
   const size_t size = StoredSize(block);
-  // Wipe the guard so that a second free of the same pointer is caught, not a heap error.
-  StoreU32(base + kStartGuardOffset, 0);
   block = nullptr;
   std::free(base);
   Release(static_cast<int64_t>(size + kOverhead));
@@ -132,7 +208,8 @@ void TKRVMemoryManager::FreeChecked(void*& block) noexcept {
 }
 
 size_t TKRVMemoryManager::BlockSize(const void* block) const {
-  if (block == nullptr || !HasStartGuard(block)) throw KRVError(30005);
+  const std::lock_guard lock(liveLock_);
+  if (block == nullptr || !IsLive(block) || !HasStartGuard(block)) throw KRVError(30005);
   return StoredSize(block);
 }
 

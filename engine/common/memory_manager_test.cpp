@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "engine/common/error_code_test_support.h"
 #include "engine/common/exception.h"
@@ -72,6 +74,42 @@ TEST_F(MemoryManagerTest, GuardsAndMisuseRaiseTheirCodes) {
 
   void* nothing = nullptr;
   EXPECT_NO_THROW(mm.FreeMem(nothing));
+}
+
+TEST_F(MemoryManagerTest, ASecondFreeOrAStrayPointerIsRefusedWithoutReadingIt) {
+  // The manager knows its blocks: a freed block, or memory it never handed out, is refused
+  // without the manager reading the memory behind the pointer (the sanitizer build would
+  // report any such read).
+  const int64_t blocks = mm.AllocatedBlocks();
+  void* block = mm.GetMem(48);
+  void* copy = block;
+  mm.FreeMem(block);
+  EXPECT_EQ(ErrorCode([&] { mm.FreeMem(copy); }), 30001);
+  EXPECT_EQ(ErrorCode([&] { mm.ReallocMem(copy, 64); }), 30002);
+  EXPECT_EQ(ErrorCode([&] { mm.BlockSize(copy); }), 30005);
+  EXPECT_FALSE(mm.FreeMemNoThrow(copy));
+  EXPECT_EQ(copy, nullptr);
+
+  auto* other = static_cast<uint8_t*>(std::calloc(1, 64));
+  void* stray = other + 16;  // not a block, though its start guard is in place
+  StoreU32(other + 12, 0xACCACCAC);
+  EXPECT_EQ(ErrorCode([&] { mm.FreeMem(stray); }), 30001);
+  std::free(other);
+  EXPECT_EQ(mm.AllocatedBlocks(), blocks);
+
+  // Many blocks at once, freed in another order, each exactly once.
+  std::vector<void*> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(mm.GetMem(static_cast<size_t>(1 + i % 40)));
+  for (size_t i = 0; i < many.size(); i += 2) mm.FreeMem(many[i]);
+  for (size_t i = 1; i < many.size(); i += 2) many[i] = mm.ReallocMem(many[i], 100);
+  for (void*& p : many) {
+    void* again = p;
+    mm.FreeMem(p);
+    if (again != nullptr) {
+      EXPECT_EQ(ErrorCode([&] { mm.FreeMem(again); }), 30001);
+    }
+  }
+  EXPECT_EQ(mm.AllocatedBlocks(), blocks);
 }
 
 TEST_F(MemoryManagerTest, LimitRefusesAndKeepsTotals) {

@@ -1,6 +1,7 @@
 #include "engine/common/memory_stream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,7 @@ void TKRVMemoryStream::Reserve(int64_t capacity) {
 }
 
 int64_t TKRVMemoryStream::Read(void* buffer, int64_t count) {
+  assert(size_ >= 0 && size_ <= capacity_);
   if (count <= 0 || position_ < 0 || position_ >= size_) return 0;
   int64_t n = std::min(count, size_ - position_);
   std::memcpy(buffer, memory_ + position_, static_cast<size_t>(n));
@@ -40,6 +42,7 @@ int64_t TKRVMemoryStream::Write(const void* buffer, int64_t count) {
   if (__builtin_add_overflow(position_, count, &end)) return 0;
   if (end > capacity_) Reserve(end <= INT64_MAX / 2 ? std::max<int64_t>(end * 2, 64) : end);
   if (position_ > size_) std::memset(memory_ + size_, 0, static_cast<size_t>(position_ - size_));
+  assert(end <= capacity_ && memory_ != nullptr);
   std::memcpy(memory_ + position_, buffer, static_cast<size_t>(count));
   position_ = end;
   if (end > size_) size_ = end;

@@ -862,6 +862,9 @@ constexpr KRVMessage kCatalogue[] = {
     {40015, "Name '%s' is too long: %d characters, at most %d"},
     {40016, "Invalid name length %d in stream"},
     {40017, "Integer overflow"},
+    {40018, "Invalid BLOB block size %d for field '%s'"},
+    {40019, "The collation '%s' is in use by open databases and cannot change to '%s'"},
+    {40020, "Unknown collation locale '%s'"},
     // Disk streams and compression.
     {40100, "Invalid compressed stream block header. BlockNo = %d, Position = %d, CompSize = %d, UncompSize = %d, BlockSize = %d"},
     {40101, "Invalid stream block size = %d"},

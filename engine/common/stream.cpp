@@ -1,6 +1,7 @@
 #include "engine/common/stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/common/exception.h"
@@ -32,6 +33,11 @@ int32_t TKRVStream::ReadItemCount(int64_t minItemSize) {
   const int32_t count = ReadInt32();
   if (!CanHold(count, minItemSize)) throw KRVError(40014, count);
   return count;
+}
+
+void TKRVStream::WriteItemCount(size_t count) {
+  if (count > static_cast<size_t>(INT32_MAX)) throw KRVError(40014, static_cast<int64_t>(count));
+  WriteInt32(static_cast<int32_t>(count));
 }
 
 uint8_t TKRVStream::ReadByte() {

@@ -42,6 +42,8 @@ class TKRVStream {
   bool CanHold(int64_t count, int64_t minItemSize);
   // Reads a stored item count (int32) and checks it with CanHold; 40014 when it fails.
   int32_t ReadItemCount(int64_t minItemSize);
+  // Writes an item count as an int32; 40014 for a count an int32 cannot hold.
+  void WriteItemCount(size_t count);
 
   uint8_t ReadByte();
   int32_t ReadInt32();

@@ -31,21 +31,21 @@ int64_t TKRVAutoincCounters::EffectiveMaxValue(const TKRVFieldDef& f) noexcept {
 }
 
 void TKRVAutoincCounters::Reset(const TKRVFieldDefs& fieldDefs) {
-  FCounters.assign(static_cast<size_t>(fieldDefs.Count()), 0);
+  counters_.assign(static_cast<size_t>(fieldDefs.Count()), 0);
   for (int i = 0; i < fieldDefs.Count(); ++i) {
     const TKRVFieldDef& f = fieldDefs.GetItem(i);
-    if (IsAutoincType(f.DeclaredType())) FCounters[static_cast<size_t>(i)] = f.AutoincInitialValue();
+    if (IsAutoincType(f.DeclaredType())) counters_[static_cast<size_t>(i)] = f.AutoincInitialValue();
   }
 }
 
 int64_t TKRVAutoincCounters::Counter(int fieldNo) const {
   if (fieldNo < 0 || fieldNo >= Count()) throw KRVError(30403, fieldNo);
-  return FCounters[static_cast<size_t>(fieldNo)];
+  return counters_[static_cast<size_t>(fieldNo)];
 }
 
 void TKRVAutoincCounters::SetCounter(int fieldNo, int64_t value) {
   if (fieldNo < 0 || fieldNo >= Count()) throw KRVError(30403, fieldNo);
-  FCounters[static_cast<size_t>(fieldNo)] = value;
+  counters_[static_cast<size_t>(fieldNo)] = value;
 }
 
 void TKRVAutoincCounters::CheckFieldNo(int fieldNo, const TKRVFieldDefs& fieldDefs) const {
@@ -56,7 +56,7 @@ void TKRVAutoincCounters::CheckFieldNo(int fieldNo, const TKRVFieldDefs& fieldDe
 int64_t TKRVAutoincCounters::GetNextAutoincValue(int fieldNo, const TKRVFieldDefs& fieldDefs) {
   CheckFieldNo(fieldNo, fieldDefs);
   const TKRVFieldDef& f = fieldDefs.GetItem(fieldNo);
-  int64_t& counter = FCounters[static_cast<size_t>(fieldNo)];
+  int64_t& counter = counters_[static_cast<size_t>(fieldNo)];
   const int64_t increment = f.AutoincIncrement() == 0 ? 1 : f.AutoincIncrement();
   int64_t next = 0;
   const bool overflow = __builtin_add_overflow(counter, increment, &next);
@@ -91,8 +91,8 @@ void TKRVAutoincCounters::AssignAutoincValues(TKRVBaseSession* session, const TK
     }
     CheckFieldNo(i, fieldDefs);
     const int64_t value = LoadIntegerValue(slot, f.StorageType());
-    if (value > FCounters[static_cast<size_t>(i)]) {
-      FCounters[static_cast<size_t>(i)] = value;
+    if (value > counters_[static_cast<size_t>(i)]) {
+      counters_[static_cast<size_t>(i)] = value;
       if (session) session->SetSequenceLastValue(f.ObjectID(), f.Name(), value);
     }
   }
@@ -105,19 +105,19 @@ int64_t TKRVAutoincCounters::GetLastAutoincValue(const TKRVBaseSession& session,
   int64_t value = 0;
   if (session.FindSequenceLastValue(f.ObjectID(), f.Name(), value)) return value;
   if (session.MultiUser()) throw KRVError(30012, f.Name());
-  return IsAutoincType(f.DeclaredType()) ? FCounters[static_cast<size_t>(fieldNo)] : 0;
+  return IsAutoincType(f.DeclaredType()) ? counters_[static_cast<size_t>(fieldNo)] : 0;
 }
 
 void TKRVAutoincCounters::SaveToStream(TKRVStream& stream) const {
-  stream.WriteInt32(Count());
-  for (int64_t counter : FCounters) stream.WriteInt64(counter);
+  stream.WriteItemCount(counters_.size());
+  for (int64_t counter : counters_) stream.WriteInt64(counter);
 }
 
 void TKRVAutoincCounters::LoadFromStream(TKRVStream& stream) {
   const int32_t count = stream.ReadItemCount(8);
   std::vector<int64_t> counters(static_cast<size_t>(count));
   for (int64_t& counter : counters) counter = stream.ReadInt64();
-  FCounters = std::move(counters);
+  counters_ = std::move(counters);
 }
 
 }  // namespace korvel

@@ -25,7 +25,7 @@ class TKRVAutoincCounters {
   // One counter per field, at its starting value.
   void Reset(const TKRVFieldDefs& fieldDefs);
 
-  int Count() const noexcept { return static_cast<int>(FCounters.size()); }
+  int Count() const noexcept { return static_cast<int>(counters_.size()); }
   // 30403 "Field #%d not found" outside the counters.
   int64_t Counter(int fieldNo) const;
   void SetCounter(int fieldNo, int64_t value);
@@ -56,7 +56,7 @@ class TKRVAutoincCounters {
  private:
   void CheckFieldNo(int fieldNo, const TKRVFieldDefs& fieldDefs) const;
 
-  std::vector<int64_t> FCounters;
+  std::vector<int64_t> counters_;
 };
 
 }  // namespace korvel

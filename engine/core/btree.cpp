@@ -58,41 +58,33 @@ bool TKRVBTree::Delete(int32_t sessionID, const uint8_t* key, const uint8_t* ref
   return root->DeleteEntry(sessionID, key, path, ref);
 }
 
-bool TKRVBTree::FindEntry(int32_t sessionID, const uint8_t* key, const uint8_t* ref, TKRVKeyPath& path) {
+template <class Search>
+bool TKRVBTree::FindFromRoot(int32_t sessionID, TKRVKeyPath& path, Search&& search) {
   path.Clear();
   std::optional<TKRVBTreePage> root;
   OpenRoot(root, sessionID);
-  if (root->Controller().FindEntry(sessionID, key, path, ref)) return true;
+  if (search(root->Controller())) return true;
   path.Clear();
   return false;
+}
+
+bool TKRVBTree::FindEntry(int32_t sessionID, const uint8_t* key, const uint8_t* ref, TKRVKeyPath& path) {
+  return FindFromRoot(sessionID, path, [&](TKRVBTreePageController& c) { return c.FindEntry(sessionID, key, path, ref); });
 }
 
 bool TKRVBTree::FindFirst(int32_t sessionID, TKRVKeyPath& path) {
-  path.Clear();
-  std::optional<TKRVBTreePage> root;
-  OpenRoot(root, sessionID);
-  if (root->Controller().FindFirst(sessionID, path)) return true;
-  path.Clear();
-  return false;
+  return FindFromRoot(sessionID, path, [&](TKRVBTreePageController& c) { return c.FindFirst(sessionID, path); });
 }
 
 bool TKRVBTree::FindLast(int32_t sessionID, TKRVKeyPath& path) {
-  path.Clear();
-  std::optional<TKRVBTreePage> root;
-  OpenRoot(root, sessionID);
-  if (root->Controller().FindLast(sessionID, path)) return true;
-  path.Clear();
-  return false;
+  return FindFromRoot(sessionID, path, [&](TKRVBTreePageController& c) { return c.FindLast(sessionID, path); });
 }
 
 bool TKRVBTree::FindByCondition(int32_t sessionID, bool ascending, TKRVKeyPath& path, int op, const uint8_t* key,
                                 uint8_t* ref) {
-  path.Clear();
-  std::optional<TKRVBTreePage> root;
-  OpenRoot(root, sessionID);
-  if (root->Controller().FindByCondition(sessionID, ascending, path, op, key, ref)) return true;
-  path.Clear();
-  return false;
+  return FindFromRoot(sessionID, path, [&](TKRVBTreePageController& c) {
+    return c.FindByCondition(sessionID, ascending, path, op, key, ref);
+  });
 }
 
 bool TKRVBTree::Next(int32_t sessionID, TKRVKeyPath& path, int emptyPathCode, int linkCode) {

@@ -76,6 +76,10 @@ class TKRVBTree {
   int32_t MaxEntriesPerPage() const;
 
  private:
+  // Clears the path, opens the root and runs `search` on its controller; a search that
+  // finds nothing leaves the path empty.
+  template <class Search>
+  bool FindFromRoot(int32_t sessionID, TKRVKeyPath& path, Search&& search);
   bool Step(int32_t sessionID, TKRVKeyPath& path, bool forward, int emptyPathCode, int linkCode);
   // Walks the leaves of `level` from `pageNo` along the next (forward) or prior links. Every
   // leaf must link back to the one visited before it (20033 forward, 20034 back); going

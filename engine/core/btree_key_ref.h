@@ -35,7 +35,7 @@ class TKRVBTreeKeyRef {
 
   virtual ~TKRVBTreeKeyRef() = default;
 
-  // --- virtual operations, in slot order ---
+  // --- virtual operations ---
   virtual void SetColumnCount(int32_t count);
   // -1, 0, +1. RightRecordID (the record Right was taken from) and LeftRecordID may be
   // nullptr; they serve key references whose stored keys can be truncated, when Exact asks

@@ -1,5 +1,6 @@
 #include "engine/core/btree_page.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,11 @@ class TKRVEntryCopy {
 // TKRVBTreePage
 
 TKRVBTreePage::TKRVBTreePage(TKRVPinnedPage page, TKRVBTreeKeyRef& keyRef, TKRVBTreePage* parent, int32_t level)
-    : page_(std::move(page)), keyRef_(keyRef), parent_(parent), level_(level) {}
+    : page_(std::move(page)), keyRef_(keyRef), parent_(parent), level_(level) {
+  assert(page_ && page_->UseCount > 0 && page_->Buffer != nullptr);
+  assert(level_ >= 0 && level_ < TKRVKeyPath::kMaxLevels);
+  assert(parent_ == nullptr || parent_->level_ == level_ - 1);
+}
 
 void TKRVBTreePage::Open(std::optional<TKRVBTreePage>& into, TKRVPageManager& manager, TKRVBTreeKeyRef& keyRef,
                          int32_t sessionID, int32_t pageNo, TKRVBTreePage* parent, int32_t level, const TKRVKeyPath* path) {
@@ -137,6 +142,7 @@ void TKRVBTreePage::PrependEntriesFrom(const TKRVBTreePage& source, int32_t firs
 
 void TKRVBTreePage::InsertAt(int32_t index, const uint8_t* key, const uint8_t* ref) {
   const int32_t n = EntryCount();
+  assert(index >= 0 && index <= n);
   const int32_t s = EntrySize();
   // The key may point into this page's buffer: copy it before the buffer grows or moves.
   TKRVEntryCopy keyCopy(key, KeySize());
@@ -153,6 +159,7 @@ void TKRVBTreePage::InsertAt(int32_t index, const uint8_t* key, const uint8_t* r
 void TKRVBTreePage::RemoveAt(int32_t index) {
   const int32_t n = EntryCount();
   if (n == 0) throw KRVError(20025);
+  assert(index >= 0 && index < n);
   const int32_t s = EntrySize();
   std::memmove(KeyAt(index), KeyAt(index + 1), static_cast<size_t>(n - index - 1) * static_cast<size_t>(s));
   SetEntryCount(n - 1);

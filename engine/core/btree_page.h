@@ -28,6 +28,7 @@
 // engine's index errors (20028..20034, 20051), never in a crash or an endless walk.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -66,35 +67,35 @@ inline constexpr int32_t kNodeRefSize = 4;
 
 class TKRVBTreePage;
 
-// Base of the two interpreters of a page. Virtual operations in slot order.
+// Base of the two interpreters of a page.
 class TKRVBTreePageController {
  public:
   explicit TKRVBTreePageController(TKRVBTreePage& page) : page_(page) {}
   virtual ~TKRVBTreePageController() = default;
 
-  // 0: -1, 0, +1 of (Key, Ref) against entry Index (a leaf: its reference; a node: the
+  // -1, 0, +1 of (Key, Ref) against entry Index (a leaf: its reference; a node: the
   // first entry of child Index's subtree).
   virtual int CompareEntryRef(bool exact, int32_t sessionID, int32_t index, const uint8_t* ref, const uint8_t* key) = 0;
-  // 1: inserts (Key, Ref); splits pages that become over-full.
+  // Inserts (Key, Ref); splits pages that become over-full.
   virtual void InsertEntry(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref) = 0;
-  // 2: deletes the entry (Key, Ref) (Key nullptr: by reference only); merges pages that
+  // Deletes the entry (Key, Ref) (Key nullptr: by reference only); merges pages that
   // become under-full. Answers whether it was found.
   virtual bool DeleteEntry(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref) = 0;
-  // 3: removes this page and, for a node, every page below it; the root stays when KeepRoot.
+  // Removes this page and, for a node, every page below it; the root stays when KeepRoot.
   virtual void FreePages(int32_t sessionID, bool keepRoot) = 0;
-  // 4: checks the subtree (see TKRVBTree::CheckIntegrity).
+  // Checks the subtree (see TKRVBTree::CheckIntegrity).
   virtual void CheckIntegrity(int32_t sessionID, TKRVKeyPath& path) = 0;
-  // 5: the path of the entry (Key, Ref).
+  // The path of the entry (Key, Ref).
   virtual bool FindEntry(int32_t sessionID, const uint8_t* key, TKRVKeyPath& path, const uint8_t* ref) = 0;
-  // 6, 7: the first and the last entry.
+  // The first and the last entry.
   virtual bool FindFirst(int32_t sessionID, TKRVKeyPath& path) = 0;
   virtual bool FindLast(int32_t sessionID, TKRVKeyPath& path) = 0;
-  // 8: the first (ascending) or last (descending) entry whose key stands in the relation
+  // The first (ascending) or last (descending) entry whose key stands in the relation
   // Operator to Key; keys only, record ids never break ties. The entry's leaf reference is
   // copied to Ref unless it is nullptr.
   virtual bool FindByCondition(int32_t sessionID, bool ascending, TKRVKeyPath& path, int op, const uint8_t* key,
                                uint8_t* ref) = 0;
-  // 9..12: first and last key (and reference) of the subtree; false when it is empty.
+  // First and last key (and reference) of the subtree; false when it is empty.
   virtual bool GetFirstKey(int32_t sessionID, uint8_t* key) = 0;
   virtual bool GetLastKey(int32_t sessionID, uint8_t* key) = 0;
   virtual bool GetFirstEntry(int32_t sessionID, uint8_t* key, uint8_t* ref) = 0;
@@ -201,10 +202,18 @@ class TKRVBTreePage {
   void SetIsLeaf(bool v) { Data()[kOffIsLeaf] = v ? 1 : 0; }
   void SetPrevPageNo(int32_t n) { StoreI32(Data() + kOffPrev, n); }
   void SetNextPageNo(int32_t n) { StoreI32(Data() + kOffNext, n); }
-  void SetEntryCount(int32_t n) { StoreU16(Data() + kOffEntryCount, static_cast<uint16_t>(n)); }
+  void SetEntryCount(int32_t n) {
+    assert(n >= 0 && n <= UINT16_MAX);
+    StoreU16(Data() + kOffEntryCount, static_cast<uint16_t>(n));
+  }
 
   // --- entries ---
-  uint8_t* KeyAt(int32_t i) const { return Data() + EntriesStart() + i * EntrySize(); }
+  // Entry i; where it starts lies within the page's buffer.
+  uint8_t* KeyAt(int32_t i) const {
+    assert(i >= 0 && page_->Manager->PageHeaderSize() + EntriesStart() + static_cast<int64_t>(i) * EntrySize() <=
+                         page_->BufferSize());
+    return Data() + EntriesStart() + i * EntrySize();
+  }
   uint8_t* RefAt(int32_t i) const { return KeyAt(i) + KeySize(); }
   int32_t ChildAt(int32_t i) const { return LoadI32(RefAt(i)); }
   void SetKeyAt(int32_t i, const uint8_t* key);

@@ -19,7 +19,7 @@ class TKRVBTreePageIndex {
   TKRVBTreePageIndex(const TKRVBTreePageIndex&) = delete;
   TKRVBTreePageIndex& operator=(const TKRVBTreePageIndex&) = delete;
 
-  // --- virtual operations, in slot order ---
+  // --- virtual operations ---
   // Whether a page with `count` can take `needed` more.
   virtual bool HasRoom(int32_t count, int32_t needed) const = 0;
 

@@ -24,7 +24,7 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
  public:
   TKRVBTreeRecordIndex(TKRVPageManager& pageManager, TKRVRecordSource& tableData);
 
-  // 20127 ... see the slots. Operations that need the root raise "Invalid page number"
+  // Operations that need the root raise "Invalid page number"
   // with their code when RootPageNo is -1: Free 20119, Empty 20120, GetRecord 20123,
   // FindRecordPath 20124, EstimateRangeCount 20125, IsKeyUnique 20126, InsertKey and
   // DeleteKey and UpdateKey 20127, GetNearestRecord 20293; the others 20123.

@@ -71,17 +71,18 @@ void TKRVConstraintDefUnique::LoadFromStream(TKRVStream& stream) {
   TKRVMetaObjectDef::LoadFromStream(stream);
   ReadReferences(stream, *this, true);
   const int32_t count = stream.ReadItemCount(9);  // every key field: id, n, length byte
-  KeyFields.assign(static_cast<size_t>(count), TKRVConstraintReference{});
-  for (TKRVConstraintReference& key : KeyFields) {
+  std::vector<TKRVConstraintReference> keyFields(static_cast<size_t>(count));
+  for (TKRVConstraintReference& key : keyFields) {
     key.ObjectID = stream.ReadInt32();
     key.Name = ReadCountedName(stream, true);
   }
+  KeyFields = std::move(keyFields);
 }
 
 void TKRVConstraintDefUnique::SaveToStream(TKRVStream& stream) const {
   TKRVMetaObjectDef::SaveToStream(stream);
   WriteReferences(stream, *this, true);
-  stream.WriteInt32(static_cast<int32_t>(KeyFields.size()));
+  stream.WriteItemCount(KeyFields.size());
   for (const TKRVConstraintReference& key : KeyFields) {
     stream.WriteInt32(key.ObjectID);
     WriteCountedName(stream, key.Name, true);
@@ -130,22 +131,14 @@ std::unique_ptr<TKRVConstraintDef> CreateConstraintDef(uint8_t type) {
 
 // ---- list ----
 
-bool TKRVConstraintDefs::AcceptsItem(const TKRVMetaObjectDef& item) const {
-  return dynamic_cast<const TKRVConstraintDef*>(&item) != nullptr;
-}
-
-void TKRVConstraintDefs::LoadFromStream(TKRVStream& stream) {
-  Clear();
-  const int32_t count = stream.ReadItemCount(6);  // type byte and header
-  for (int32_t i = 0; i < count; ++i) {
-    auto item = CreateConstraintDef(stream.ReadByte());
-    item->LoadFromStream(stream);
-    Add(std::move(item));
-  }
+std::unique_ptr<TKRVMetaObjectDef> TKRVConstraintDefs::ReadItem(TKRVStream& stream) const {
+  std::unique_ptr<TKRVConstraintDef> item = CreateConstraintDef(stream.ReadByte());
+  item->LoadFromStream(stream);
+  return item;
 }
 
 void TKRVConstraintDefs::SaveToStream(TKRVStream& stream) const {
-  stream.WriteInt32(Count());
+  stream.WriteItemCount(static_cast<size_t>(Count()));
   for (int i = 0; i < Count(); ++i) {
     const TKRVConstraintDef& item = GetItem(i);
     stream.WriteByte(item.ConstraintType());
@@ -153,20 +146,11 @@ void TKRVConstraintDefs::SaveToStream(TKRVStream& stream) const {
   }
 }
 
-void TKRVConstraintDefs::Assign(const TKRVMetaObjectDefs& source) {
-  if (&source == this) return;
-  // Everything is checked before the items change.
-  for (int i = 0; i < source.Count(); ++i)
-    if (!dynamic_cast<const TKRVConstraintDef*>(&source.GetItem(i)))
-      throw KRVError(40012, source.GetItem(i).ClassName(), ClassName());
-  CheckNamesUnique(source);
-  Clear();
-  for (int i = 0; i < source.Count(); ++i) {
-    const auto& item = static_cast<const TKRVConstraintDef&>(source.GetItem(i));
-    auto copy = CreateConstraintDef(item.ConstraintType());
-    copy->Assign(item);
-    Add(std::move(copy));
-  }
+std::unique_ptr<TKRVMetaObjectDef> TKRVConstraintDefs::CopyItem(const TKRVMetaObjectDef& item) const {
+  std::unique_ptr<TKRVConstraintDef> copy =
+      CreateConstraintDef(static_cast<const TKRVConstraintDef&>(item).ConstraintType());
+  copy->Assign(item);
+  return copy;
 }
 
 }  // namespace korvel

@@ -18,7 +18,8 @@
 //             the key field count (int32); per key field its object id (int32), n (int32)
 //             and n bytes.
 // In a list every item is preceded by its ConstraintType (byte); an unknown type raises
-// 30316 "Unknown Constraint Type: '%d'".
+// 30316 "Unknown Constraint Type: '%d'". A list is read all or nothing, and a copy of a
+// list (Assign) recreates every item with the class of its ConstraintType.
 #pragma once
 
 #include <cstdint>
@@ -113,25 +114,18 @@ class TKRVConstraintDefCheck : public TKRVConstraintDefNotNull {
 // A new definition of the class of `type`; 30316 for an unknown type.
 std::unique_ptr<TKRVConstraintDef> CreateConstraintDef(uint8_t type);
 
-class TKRVConstraintDefs : public TKRVMetaObjectDefs {
+class TKRVConstraintDefs : public TKRVTypedMetaObjectDefs<TKRVConstraintDef> {
  public:
-  void LoadFromStream(TKRVStream& stream) override;
   void SaveToStream(TKRVStream& stream) const override;
-  // Recreates every item with the class of its ConstraintType. An item of `source` that is
-  // not a constraint (40012) or a name it holds twice (10424) is refused before anything
-  // changes.
-  void Assign(const TKRVMetaObjectDefs& source) override;
   std::string_view ClassName() const override { return "TKRVConstraintDefs"; }
 
-  TKRVConstraintDef& GetItem(int index) const {
-    return static_cast<TKRVConstraintDef&>(TKRVMetaObjectDefs::GetItem(index));
-  }
-  TKRVConstraintDef* FindByName(std::string_view name) const {
-    return static_cast<TKRVConstraintDef*>(TKRVMetaObjectDefs::FindByName(name));
-  }
-
  protected:
-  bool AcceptsItem(const TKRVMetaObjectDef& item) const override;
+  // The type byte, then an item of that type's class (30316 for an unknown type).
+  std::unique_ptr<TKRVMetaObjectDef> ReadItem(TKRVStream& stream) const override;
+  // Type byte and header.
+  int64_t MinStoredItemSize() const override { return 6; }
+  // A new item of the class of the item's ConstraintType.
+  std::unique_ptr<TKRVMetaObjectDef> CopyItem(const TKRVMetaObjectDef& item) const override;
 };
 
 }  // namespace korvel

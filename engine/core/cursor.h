@@ -47,67 +47,67 @@ class TKRVCursor {
   TKRVCursor& operator=(const TKRVCursor&) = delete;
   virtual ~TKRVCursor();
 
-  // The cursor operations, in slot order. Row changes (Edit, Cancel, Post, Delete) answer 0
+  // The cursor operations. Row changes (Edit, Cancel, Post, Delete) answer 0
   // or a negative outcome code.
-  virtual void CreateTable() = 0;                                                  // 0
-  virtual void DeleteTable() = 0;                                                  // 1
-  virtual void EmptyTable() = 0;                                                   // 2
-  virtual void RenameTable(std::string_view newName) = 0;                          // 3
-  virtual void InitFieldDefs() = 0;                                                // 4
-  virtual void OpenTable() = 0;                                                    // 5
-  virtual void CloseTable() = 0;                                                   // 6
-  virtual void BeginAccess() = 0;                                                  // 7
-  virtual void EndAccess() = 0;                                                    // 8
-  virtual bool LockTable(int lockKind, int tries, int pause, bool upgrade) = 0;    // 9
-  virtual bool UnlockTable(int lockKind, bool flag) = 0;                           // 10
-  // 11: renames a visible field. 30345 "Field '%s' not found" when `oldName` is missing,
+  virtual void CreateTable() = 0;
+  virtual void DeleteTable() = 0;
+  virtual void EmptyTable() = 0;
+  virtual void RenameTable(std::string_view newName) = 0;
+  virtual void InitFieldDefs() = 0;
+  virtual void OpenTable() = 0;
+  virtual void CloseTable() = 0;
+  virtual void BeginAccess() = 0;
+  virtual void EndAccess() = 0;
+  virtual bool LockTable(int lockKind, int tries, int pause, bool upgrade) = 0;
+  virtual bool UnlockTable(int lockKind, bool flag) = 0;
+  // Renames a visible field. 30345 "Field '%s' not found" when `oldName` is missing,
   // 30346 "Cannot rename field '%s'. Field '%s' already exists" when `newName` is taken.
   virtual void RenameField(std::string_view oldName, std::string_view newName);
-  // 12: the cursor's index definitions.
+  // The cursor's index definitions.
   virtual TKRVIndexDefs& GetIndexDefs();
-  virtual void AddIndex(const TKRVIndexDef& indexDef) = 0;                         // 13
-  virtual void DeleteIndex(std::string_view indexName) = 0;                        // 14
-  virtual void DeleteAllIndexes() = 0;                                             // 15
-  // 16: answers the name of the (found or new) temporary index.
+  virtual void AddIndex(const TKRVIndexDef& indexDef) = 0;
+  virtual void DeleteIndex(std::string_view indexName) = 0;
+  virtual void DeleteAllIndexes() = 0;
+  // Answers the name of the (found or new) temporary index.
   virtual std::string CreateTemporaryIndex(std::span<const std::string> fieldNames,
                                            std::span<const std::string> directions,
                                            std::span<const std::string> caseOptions) = 0;
   virtual bool HasIndex(std::span<const std::string> fieldNames, std::span<const std::string> directions,
-                        std::span<const std::string> caseOptions) = 0;             // 17
-  virtual void CopyFieldValue(int fieldNo, bool fromTable, TKRVCursor& target, int targetFieldNo) = 0;  // 18
-  virtual void InitRecord(uint8_t* buffer, bool withDefaults) = 0;                 // 19
-  // 20: frees a record buffer through the engine memory manager and empties the pointer.
+                        std::span<const std::string> caseOptions) = 0;
+  virtual void CopyFieldValue(int fieldNo, bool fromTable, TKRVCursor& target, int targetFieldNo) = 0;
+  virtual void InitRecord(uint8_t* buffer, bool withDefaults) = 0;
+  // Frees a record buffer through the engine memory manager and empties the pointer.
   virtual void FreeRecordBuffer(uint8_t*& buffer);
-  virtual int64_t GetRecordCount() = 0;                                            // 21
-  virtual int GetRecord(TKRVGetRecordMode mode) = 0;                               // 22
-  virtual void SetRecNo(int64_t recNo) = 0;                                        // 23
-  virtual int64_t GetRecNo() = 0;                                                  // 24
-  virtual void First() = 0;                                                        // 25
-  virtual void Last() = 0;                                                         // 26
-  virtual void PrepareInsert() = 0;                                                // 27
-  virtual int Edit() = 0;                                                          // 28
-  virtual int Cancel(bool wasInserting) = 0;                                       // 29
-  virtual int Post(bool isInsert) = 0;                                             // 30
-  virtual int Delete() = 0;                                                        // 31
+  virtual int64_t GetRecordCount() = 0;
+  virtual int GetRecord(TKRVGetRecordMode mode) = 0;
+  virtual void SetRecNo(int64_t recNo) = 0;
+  virtual int64_t GetRecNo() = 0;
+  virtual void First() = 0;
+  virtual void Last() = 0;
+  virtual void PrepareInsert() = 0;
+  virtual int Edit() = 0;
+  virtual int Cancel(bool wasInserting) = 0;
+  virtual int Post(bool isInsert) = 0;
+  virtual int Delete() = 0;
   virtual void SortByFields(std::span<const std::string> fieldNames, std::span<const std::string> directions,
-                            std::span<const std::string> caseOptions) = 0;         // 32
-  virtual void SetFilter(std::string_view text, bool caseInsensitive, bool partialCompare) = 0;  // 33
-  virtual void ClearFilter() = 0;                                                  // 34
+                            std::span<const std::string> caseOptions) = 0;
+  virtual void SetFilter(std::string_view text, bool caseInsensitive, bool partialCompare) = 0;
+  virtual void ClearFilter() = 0;
   virtual bool Locate(std::span<const std::string> fieldNames, std::span<const TKRVVariant> values,
-                      bool caseInsensitive, bool partialKey) = 0;                  // 35
-  virtual bool FindKey(bool nearest) = 0;                                          // 36
-  // 37: `comparison` is a search-condition operator (1 =, 2 <, 3 >, 4 <=, 5 >=).
+                      bool caseInsensitive, bool partialKey) = 0;
+  virtual bool FindKey(bool nearest) = 0;
+  // `comparison` is a search-condition operator (1 =, 2 <, 3 >, 4 <=, 5 >=).
   virtual bool LocateValue(std::string_view fieldName, int comparison, const TKRVVariant& value) = 0;
-  // 38: the engine BLOB stream of a field, owned by the cursor, or nullptr when the row is
+  // The engine BLOB stream of a field, owned by the cursor, or nullptr when the row is
   // gone.
   virtual TKRVStream* OpenBlob(int fieldNo, TKRVDatasetEditState state, TKRVBlobMode mode) = 0;
-  virtual void CloseBlob(int fieldNo) = 0;                                         // 39
-  virtual void FreeBlobs(bool writingOnly) = 0;                                    // 40
-  virtual int64_t GetLastAutoincValue(int fieldNo) = 0;                            // 41
-  virtual void BeginBatch() = 0;                                                   // 42
-  virtual void EndBatch() = 0;                                                     // 43
-  virtual void AbortBatch() = 0;                                                   // 44
-  virtual bool CheckConstraints(bool isInsert) = 0;                                // 45
+  virtual void CloseBlob(int fieldNo) = 0;
+  virtual void FreeBlobs(bool writingOnly) = 0;
+  virtual int64_t GetLastAutoincValue(int fieldNo) = 0;
+  virtual void BeginBatch() = 0;
+  virtual void EndBatch() = 0;
+  virtual void AbortBatch() = 0;
+  virtual bool CheckConstraints(bool isInsert) = 0;
 
   // Rebuilds the visible list: for each name a copy of the table field (10323 "Cannot find
   // field %s") with TableFieldNo set, renamed to its alias when one is given; a name already

@@ -1,7 +1,5 @@
 #include "engine/core/engine_settings.h"
 
-#include "platform/text/collation.h"
-
 namespace korvel {
 
 TKRVEngineSettings TKRVEngineSettings::Turkish() { return TKRVEngineSettings{}; }
@@ -10,7 +8,5 @@ const TKRVEngineSettings& DefaultEngineSettings() {
   static const TKRVEngineSettings settings = TKRVEngineSettings::Turkish();
   return settings;
 }
-
-void ApplyCollationLocale(const TKRVEngineSettings& settings) { platform::SetCollationLocale(settings.CollationLocale); }
 
 }  // namespace korvel

@@ -1,5 +1,8 @@
 #include "engine/core/field_def.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "engine/common/exception.h"
 
 namespace korvel {
@@ -74,6 +77,8 @@ void TKRVFieldDef::LoadFromStream(TKRVStream& stream) {
   // Every declared type has exactly one storage type; any other pair is a damaged
   // definition, whose slots the record code would read and write with the wrong width.
   if (DeclaredTypeToStorageType(FDeclaredType) != FStorageType) throw KRVError(40010, static_cast<int32_t>(FStorageType), FSize);
+  // A block of the BLOB stream is allocated whole: its size is bounded before it is used.
+  if (FBlobBlockSize < 0 || FBlobBlockSize > kMaxBlobBlockSize) throw KRVError(40018, FBlobBlockSize, Name());
   CompileDefaultExpression();
 }
 
@@ -97,32 +102,14 @@ void TKRVFieldDef::SaveToStream(TKRVStream& stream) const {
 
 // ---- list ----
 
-bool TKRVFieldDefs::AcceptsItem(const TKRVMetaObjectDef& item) const {
-  return dynamic_cast<const TKRVFieldDef*>(&item) != nullptr;
-}
+namespace {
 
-TKRVFieldDef& TKRVFieldDefs::AddCreated() {
-  auto item = std::make_unique<TKRVFieldDef>();
-  TKRVFieldDef& ref = *item;
-  Add(std::move(item));
-  return ref;
-}
-
-void TKRVFieldDefs::LoadFromStream(TKRVStream& stream) {
-  Clear();
-  // A field is at least its header (5), types and size (6), counters (33) and a NULL default (2).
-  const int32_t count = stream.ReadItemCount(46);
-  for (int32_t i = 0; i < count; ++i) AddCreated().LoadFromStream(stream);
-  ComputeOffsets();
-}
-
-void TKRVFieldDefs::SaveToStream(TKRVStream& stream) const { TKRVMetaObjectDefs::SaveToStream(stream); }
-
-void TKRVFieldDefs::ComputeOffsets() {
-  int64_t memoryOffset = NullBitmapSize();
+// Lays `fields` out after the null bitmap: each field's offsets, and the record sizes.
+void LayOut(const TKRVMetaObjectDefs::TItems& fields, int32_t& memoryRecordSize, int32_t& storageRecordSize) {
+  int64_t memoryOffset = (static_cast<int64_t>(fields.size()) + 7) / 8;
   int64_t storageOffset = memoryOffset;
-  for (int i = 0; i < Count(); ++i) {
-    TKRVFieldDef& f = GetItem(i);
+  for (const auto& item : fields) {
+    auto& f = static_cast<TKRVFieldDef&>(*item);
     f.SetMemoryOffset(static_cast<int32_t>(memoryOffset));
     f.SetStorageOffset(static_cast<int32_t>(storageOffset));
     memoryOffset += f.MemorySize();
@@ -130,9 +117,20 @@ void TKRVFieldDefs::ComputeOffsets() {
     // A record must stay addressable with 32-bit offsets.
     if (memoryOffset > INT32_MAX) throw KRVError(40013, f.Size(), DeclaredTypeName(f.DeclaredType()));
   }
-  FMemoryRecordSize = static_cast<int32_t>(memoryOffset);
-  FStorageRecordSize = static_cast<int32_t>(storageOffset);
+  memoryRecordSize = static_cast<int32_t>(memoryOffset);
+  storageRecordSize = static_cast<int32_t>(storageOffset);
 }
+
+}  // namespace
+
+std::unique_ptr<TKRVMetaObjectDef> TKRVFieldDefs::CreateItem() const { return std::make_unique<TKRVFieldDef>(); }
+
+void TKRVFieldDefs::PrepareLoaded(const TItems& items) const {
+  int32_t memorySize = 0, storageSize = 0;
+  LayOut(items, memorySize, storageSize);
+}
+
+void TKRVFieldDefs::ComputeOffsets() { LayOut(Items(), memoryRecordSize_, storageRecordSize_); }
 
 void TKRVFieldDefs::ItemsChanged() noexcept {
   int64_t memorySize = NullBitmapSize();
@@ -142,8 +140,12 @@ void TKRVFieldDefs::ItemsChanged() noexcept {
     memorySize += f.MemorySize();
     storageSize += f.StorageSize();
   }
-  FMemoryRecordSize = static_cast<int32_t>(memorySize);
-  FStorageRecordSize = static_cast<int32_t>(storageSize);
+  // A stored slot is never larger than its in-memory one.
+  assert(storageSize <= memorySize);
+  // Until ComputeOffsets refuses it (40013), a list too large for 32-bit offsets shows the
+  // largest size rather than a wrapped one.
+  memoryRecordSize_ = static_cast<int32_t>(std::min<int64_t>(memorySize, INT32_MAX));
+  storageRecordSize_ = static_cast<int32_t>(std::min<int64_t>(storageSize, INT32_MAX));
 }
 
 }  // namespace korvel

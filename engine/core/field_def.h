@@ -13,7 +13,8 @@
 // only for BLOB storage types BlobCompressionAlgorithm (byte), BlobCompressionMode (byte),
 // BlobBlockSize (int32); AutoincIncrement, AutoincInitialValue, AutoincMinValue,
 // AutoincMaxValue (int64 each); AutoincCycled (byte); DefaultValue (value stream form).
-// Reading recomputes the sizes and recompiles the default expression.
+// Reading recomputes the sizes and recompiles the default expression. A list is read all
+// or nothing and laid out before it takes the place of the old fields.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@
 namespace korvel {
 
 inline constexpr int32_t kDefaultBlobBlockSize = 102400;
+// The largest BLOB block size a definition may carry: ten times the largest block that a
+// compression mode chooses, so that a damaged definition cannot ask for a huge block.
+inline constexpr int32_t kMaxBlobBlockSize = 16 * 1024 * 1024;
 inline constexpr int64_t kDefaultAutoincMaxValue = INT64_MAX;
 
 class TKRVFieldDef : public TKRVMetaObjectDef {
@@ -37,6 +41,8 @@ class TKRVFieldDef : public TKRVMetaObjectDef {
   // Copies everything except TableFieldNo; copies the default value's bytes and recompiles
   // the default expression.
   void Assign(const TKRVMetaObjectDef& source) override;
+  // 40010 when the declared type does not have the stored storage type, 40013 for a size
+  // that does not fit a slot, 40018 for a BLOB block size outside 0..kMaxBlobBlockSize.
   void LoadFromStream(TKRVStream& stream) override;
   void SaveToStream(TKRVStream& stream) const override;
   std::string_view ClassName() const override { return "TKRVFieldDef"; }
@@ -106,23 +112,12 @@ class TKRVFieldDef : public TKRVMetaObjectDef {
   bool FAutoincCycled = false;
 };
 
-class TKRVFieldDefs : public TKRVMetaObjectDefs {
+class TKRVFieldDefs : public TKRVTypedMetaObjectDefs<TKRVFieldDef> {
  public:
-  TKRVFieldDef& AddCreated() override;
-  // Reads the fields and lays them out (ComputeOffsets).
-  void LoadFromStream(TKRVStream& stream) override;
-  void SaveToStream(TKRVStream& stream) const override;
-  // Slot 10.
+  // Lays the fields out after the null bitmap, in order; 40013 when a record would need
+  // offsets beyond 32 bits.
   virtual void ComputeOffsets();
   std::string_view ClassName() const override { return "TKRVFieldDefs"; }
-
-  TKRVFieldDef& GetItem(int index) const { return static_cast<TKRVFieldDef&>(TKRVMetaObjectDefs::GetItem(index)); }
-  TKRVFieldDef* FindByName(std::string_view name) const {
-    return static_cast<TKRVFieldDef*>(TKRVMetaObjectDefs::FindByName(name));
-  }
-  TKRVFieldDef* FindByObjectID(int32_t id) const noexcept {
-    return static_cast<TKRVFieldDef*>(TKRVMetaObjectDefs::FindByObjectID(id));
-  }
 
   // ceil(Count / 8).
   int32_t NullBitmapSize() const noexcept { return (Count() + 7) / 8; }
@@ -130,16 +125,21 @@ class TKRVFieldDefs : public TKRVMetaObjectDefs {
   // slot sizes. Both are kept with the offsets: ComputeOffsets and every change of the list
   // make them current, so a field whose type changes after it joined the list counts once
   // the offsets are computed again.
-  int32_t MemoryRecordSize() const noexcept { return FMemoryRecordSize; }
-  int32_t StorageRecordSize() const noexcept { return FStorageRecordSize; }
+  int32_t MemoryRecordSize() const noexcept { return memoryRecordSize_; }
+  int32_t StorageRecordSize() const noexcept { return storageRecordSize_; }
 
  protected:
-  bool AcceptsItem(const TKRVMetaObjectDef& item) const override;
+  std::unique_ptr<TKRVMetaObjectDef> CreateItem() const override;
+  // A field is at least its header (5), types and size (6), counters (33) and a NULL
+  // default (2).
+  int64_t MinStoredItemSize() const override { return 46; }
+  // Lays the fields read out (40013 when they do not fit).
+  void PrepareLoaded(const TItems& items) const override;
   void ItemsChanged() noexcept override;
 
  private:
-  int32_t FMemoryRecordSize = 0;
-  int32_t FStorageRecordSize = 0;
+  int32_t memoryRecordSize_ = 0;
+  int32_t storageRecordSize_ = 0;
 };
 
 }  // namespace korvel

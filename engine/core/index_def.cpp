@@ -34,13 +34,14 @@ void TKRVIndexDef::LoadFromStream(TKRVStream& stream) {
   FPrimary = stream.ReadByte() != 0;
   const int32_t count = stream.ReadItemCount(7);  // every column takes at least 7 bytes (an empty name)
   FRootPageNo = stream.ReadInt32();
-  FColumns.assign(static_cast<size_t>(count), TKRVIndexColumn{});
-  for (TKRVIndexColumn& c : FColumns) {
+  std::vector<TKRVIndexColumn> columns(static_cast<size_t>(count));
+  for (TKRVIndexColumn& c : columns) {
     c.FieldName = ReadShortString(stream);
     c.Descending = stream.ReadByte() != 0;
     c.CaseInsensitive = stream.ReadByte() != 0;
     c.MaxIndexedSize = stream.ReadInt32();
   }
+  FColumns = std::move(columns);
 }
 
 void TKRVIndexDef::SaveToStream(TKRVStream& stream) const {
@@ -48,7 +49,7 @@ void TKRVIndexDef::SaveToStream(TKRVStream& stream) const {
   stream.WriteByte(FIndexKind);
   stream.WriteByte(FUnique ? 1 : 0);
   stream.WriteByte(FPrimary ? 1 : 0);
-  stream.WriteInt32(ColumnCount());
+  stream.WriteItemCount(FColumns.size());
   stream.WriteInt32(FRootPageNo);
   for (const TKRVIndexColumn& c : FColumns) {
     WriteShortString(stream, c.FieldName);
@@ -90,38 +91,15 @@ void TKRVIndexDef::SetColumns(std::span<const std::string> names, std::span<cons
 
 // ---- list ----
 
-bool TKRVIndexDefs::AcceptsItem(const TKRVMetaObjectDef& item) const {
-  return dynamic_cast<const TKRVIndexDef*>(&item) != nullptr;
-}
-
-TKRVIndexDef& TKRVIndexDefs::AddCreated() {
-  auto item = std::make_unique<TKRVIndexDef>();
-  TKRVIndexDef& ref = *item;
-  Add(std::move(item));
-  return ref;
-}
-
-void TKRVIndexDefs::LoadFromStream(TKRVStream& stream) {
-  Clear();
-  const int32_t count = stream.ReadItemCount(16);  // header, flags, count and root page
-  for (int32_t i = 0; i < count; ++i) AddCreated().LoadFromStream(stream);
-}
+std::unique_ptr<TKRVMetaObjectDef> TKRVIndexDefs::CreateItem() const { return std::make_unique<TKRVIndexDef>(); }
 
 void TKRVIndexDefs::SaveToStream(TKRVStream& stream) const {
-  int32_t stored = 0;
+  size_t stored = 0;
   for (int i = 0; i < Count(); ++i)
     if (!GetItem(i).Temporary()) ++stored;
-  stream.WriteInt32(stored);
+  stream.WriteItemCount(stored);
   for (int i = 0; i < Count(); ++i)
     if (!GetItem(i).Temporary()) GetItem(i).SaveToStream(stream);
-}
-
-TKRVIndexDef& TKRVIndexDefs::GetItem(int index) const {
-  return static_cast<TKRVIndexDef&>(TKRVMetaObjectDefs::GetItem(index));
-}
-
-void TKRVIndexDefs::SetItem(int index, std::unique_ptr<TKRVIndexDef> item) {
-  TKRVMetaObjectDefs::SetItem(index, std::move(item));
 }
 
 int TKRVIndexDefs::FindIndexPosition(std::span<const std::string> fieldNames, std::span<const std::string> directions,

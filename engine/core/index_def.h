@@ -4,7 +4,8 @@
 // Stream form of an index: header; IndexKind (byte); Unique (byte); Primary (byte); column
 // count (int32); RootPageNo (int32); then per column: name length (byte), the name's
 // characters, Descending (byte), CaseInsensitive (byte), MaxIndexedSize (int32).
-// A list stores only the indexes that are not Temporary (the count counts only those).
+// A list stores only the indexes that are not Temporary (the count counts only those), and
+// is read all or nothing.
 // Temporary, SessionID, Version and Rebuilding are never stored.
 #pragma once
 
@@ -35,6 +36,8 @@ struct TKRVIndexColumn {
 class TKRVIndexDef : public TKRVMetaObjectDef {
  public:
   void Assign(const TKRVMetaObjectDef& source) override;
+  // 40014 for a column count that the rest of the stream cannot hold; the columns change
+  // only once all of them are read.
   void LoadFromStream(TKRVStream& stream) override;
   void SaveToStream(TKRVStream& stream) const override;
   std::string_view ClassName() const override { return "TKRVIndexDef"; }
@@ -81,24 +84,11 @@ class TKRVIndexDef : public TKRVMetaObjectDef {
   bool FRebuilding = false;
 };
 
-class TKRVIndexDefs : public TKRVMetaObjectDefs {
+class TKRVIndexDefs : public TKRVTypedMetaObjectDefs<TKRVIndexDef> {
  public:
-  TKRVIndexDef& AddCreated() override;
-  void LoadFromStream(TKRVStream& stream) override;
   // Writes only the indexes that are not Temporary.
   void SaveToStream(TKRVStream& stream) const override;
-  // Slot 10.
-  virtual TKRVIndexDef& GetItem(int index) const;
-  // Slot 11: replaces (and frees) the item at `index`.
-  virtual void SetItem(int index, std::unique_ptr<TKRVIndexDef> item);
   std::string_view ClassName() const override { return "TKRVIndexDefs"; }
-
-  TKRVIndexDef* FindByName(std::string_view name) const {
-    return static_cast<TKRVIndexDef*>(TKRVMetaObjectDefs::FindByName(name));
-  }
-  TKRVIndexDef* FindByObjectID(int32_t id) const noexcept {
-    return static_cast<TKRVIndexDef*>(TKRVMetaObjectDefs::FindByObjectID(id));
-  }
 
   // The object id of the first index that can serve a search or an ordering on
   // `fieldNames`, or -1. An index qualifies when it has at least as many columns as names,
@@ -117,7 +107,9 @@ class TKRVIndexDefs : public TKRVMetaObjectDefs {
                 std::span<const std::string> caseOptions) const;
 
  protected:
-  bool AcceptsItem(const TKRVMetaObjectDef& item) const override;
+  std::unique_ptr<TKRVMetaObjectDef> CreateItem() const override;
+  // Header, flags, count and root page.
+  int64_t MinStoredItemSize() const override { return 16; }
 
  private:
   // The position of the index FindIndex answers, or -1.

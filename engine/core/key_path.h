@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,10 +24,22 @@ class TKRVKeyPath {
   int32_t Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
   void Clear() { count_ = 0; CurrentLevel = 0; }
-  TKRVKeyPathLevel& operator[](int32_t level) { return levels_[static_cast<size_t>(level)]; }
-  const TKRVKeyPathLevel& operator[](int32_t level) const { return levels_[static_cast<size_t>(level)]; }
-  TKRVKeyPathLevel& Last() { return levels_[static_cast<size_t>(count_ - 1)]; }
-  const TKRVKeyPathLevel& Last() const { return levels_[static_cast<size_t>(count_ - 1)]; }
+  TKRVKeyPathLevel& operator[](int32_t level) {
+    assert(level >= 0 && level < kMaxLevels);
+    return levels_[static_cast<size_t>(level)];
+  }
+  const TKRVKeyPathLevel& operator[](int32_t level) const {
+    assert(level >= 0 && level < kMaxLevels);
+    return levels_[static_cast<size_t>(level)];
+  }
+  TKRVKeyPathLevel& Last() {
+    assert(count_ > 0);
+    return levels_[static_cast<size_t>(count_ - 1)];
+  }
+  const TKRVKeyPathLevel& Last() const {
+    assert(count_ > 0);
+    return levels_[static_cast<size_t>(count_ - 1)];
+  }
 
   // Sets level `level` and cuts the path after it (levels above stay). 20051 for a level
   // outside 0 .. 31 or beyond the current end.

@@ -30,11 +30,11 @@ class TKRVMetaObjectDef {
   TKRVMetaObjectDef& operator=(const TKRVMetaObjectDef&) = delete;
   virtual ~TKRVMetaObjectDef() = default;
 
-  // Slot 0: copies the definition (every subclass copies its own fields after the base's).
+  // Copies the definition (every subclass copies its own fields after the base's).
   virtual void Assign(const TKRVMetaObjectDef& source);
-  // Slot 1: reads the stream form. A name length beyond the stream raises the stream's error.
+  // Reads the stream form. A name length beyond the stream raises the stream's error.
   virtual void LoadFromStream(TKRVStream& stream);
-  // Slot 2: writes the stream form; 40015 for a name longer than 255 characters.
+  // Writes the stream form; 40015 for a name longer than 255 characters.
   virtual void SaveToStream(TKRVStream& stream) const;
 
   // The class name used in messages.
@@ -63,6 +63,8 @@ std::string ReadShortString(TKRVStream& stream);
 
 class TKRVMetaObjectDefs {
  public:
+  using TItems = std::vector<std::unique_ptr<TKRVMetaObjectDef>>;
+
   TKRVMetaObjectDefs() = default;
   TKRVMetaObjectDefs(const TKRVMetaObjectDefs&) = delete;
   TKRVMetaObjectDefs& operator=(const TKRVMetaObjectDefs&) = delete;
@@ -70,30 +72,28 @@ class TKRVMetaObjectDefs {
   TKRVMetaObjectDefs& operator=(TKRVMetaObjectDefs&&) noexcept = default;
   virtual ~TKRVMetaObjectDefs();
 
-  // Slot 0.
   virtual int Count() const noexcept;
-  // Slot 1: appends, taking ownership; answers the index. 40012 for an item of a class that
+  // Appends, taking ownership; answers the index. 40012 for an item of a class that
   // the collection does not hold.
   virtual int Add(std::unique_ptr<TKRVMetaObjectDef> item);
-  // Slot 2: creates an item of the collection's class, appends and answers it. The base
-  // raises 30339 "The method '%s' not overrided in class '%s'".
+  // Creates an item of the collection's class (CreateItem), appends and answers it.
   virtual TKRVMetaObjectDef& AddCreated();
-  // Slot 3: clears, then reads the stream form (items through AddCreated). 40014 for a
-  // negative count or one that the rest of the stream cannot hold.
+  // Replaces the items by those of the stream form, all or nothing: the items are read
+  // into a new list (ReadItem), checked (PrepareLoaded) and only then take the place of
+  // the old ones, so a failure leaves the collection as it was. 40014 for a negative count
+  // or one that the rest of the stream cannot hold.
   virtual void LoadFromStream(TKRVStream& stream);
-  // Slot 4.
+  // 40014 for more items than a stored count can say.
   virtual void SaveToStream(TKRVStream& stream) const;
-  // Slot 5: replaces the items by a copy of every item of `source` (through AddCreated). A
-  // name that `source` holds twice raises 10424 "Duplicate field name %s" before anything
-  // changes.
+  // Replaces the items by a copy of every item of `source` (CopyItem), all or nothing: an
+  // item of a class that the collection does not hold (40012) or a name that `source` holds
+  // twice (10424 "Duplicate field name %s") is refused before anything changes.
   virtual void Assign(const TKRVMetaObjectDefs& source);
-  // Slot 6: frees and removes an item.
+  // Frees and removes an item.
   virtual void Delete(int index);
-  // Slot 7: inserts at `index` (0..Count), taking ownership.
+  // Inserts at `index` (0..Count), taking ownership.
   virtual void Insert(int index, std::unique_ptr<TKRVMetaObjectDef> item);
-  // Slot 8.
   virtual void Move(int curIndex, int newIndex);
-  // Slot 9.
   virtual void Clear() noexcept;
 
   virtual std::string_view ClassName() const { return "TKRVMetaObjectDefs"; }
@@ -109,24 +109,55 @@ class TKRVMetaObjectDefs {
   TKRVMetaObjectDef* FindByObjectID(int32_t id) const noexcept;
 
  protected:
+  // A new item of the collection's class. The base raises 30339 "The method '%s' not
+  // overrided in class '%s'".
+  virtual std::unique_ptr<TKRVMetaObjectDef> CreateItem() const;
+  // Reads one item of the stream form: the base, a new item (CreateItem) that reads itself.
+  virtual std::unique_ptr<TKRVMetaObjectDef> ReadItem(TKRVStream& stream) const;
+  // The fewest bytes an item's stream form takes: every item has at least its header.
+  virtual int64_t MinStoredItemSize() const { return 5; }
+  // Called with the items just read, before they replace the collection's; raises to
+  // refuse them. The base accepts them.
+  virtual void PrepareLoaded(const TItems& items) const;
+  // A copy of `item` for Assign: the base, a new item (CreateItem) that assigns itself.
+  virtual std::unique_ptr<TKRVMetaObjectDef> CopyItem(const TKRVMetaObjectDef& item) const;
   // Whether the collection holds items of the class of `item`.
   virtual bool AcceptsItem(const TKRVMetaObjectDef& item) const;
   // Called after every change of the collection's items (add, insert, delete, move, clear,
   // replace, and at the end of a copy or a read), so that a collection can keep figures
   // derived from its items current. The base keeps none.
   virtual void ItemsChanged() noexcept {}
+  const TItems& Items() const noexcept { return items_; }
   // 40011 for an index outside 0..Count-1.
   void CheckIndex(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= FItems.size()) ThrowIndexOutOfBounds(index);
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) ThrowIndexOutOfBounds(index);
   }
-  // 10424 "Duplicate field name %s" with the second of two items of `source` whose names
-  // are the same without regard to case.
-  static void CheckNamesUnique(const TKRVMetaObjectDefs& source);
 
  private:
   [[noreturn]] static void ThrowIndexOutOfBounds(int index);
+  // 40012 unless the collection holds items of the class of `item` (nullptr: none).
+  void CheckAccepts(const TKRVMetaObjectDef* item) const;
+  // Takes `items` in place of the old items, which are freed.
+  void TakeItems(TItems&& items) noexcept;
 
-  std::vector<std::unique_ptr<TKRVMetaObjectDef>> FItems;
+  TItems items_;
+};
+
+// A collection of one kind of definition: the item access of TKRVMetaObjectDefs typed as
+// `Item`, and only items of that class (or a subclass) accepted.
+template <class Item>
+class TKRVTypedMetaObjectDefs : public TKRVMetaObjectDefs {
+ public:
+  Item& AddCreated() override { return static_cast<Item&>(TKRVMetaObjectDefs::AddCreated()); }
+  Item& GetItem(int index) const { return static_cast<Item&>(TKRVMetaObjectDefs::GetItem(index)); }
+  void SetItem(int index, std::unique_ptr<Item> item) { TKRVMetaObjectDefs::SetItem(index, std::move(item)); }
+  Item* FindByName(std::string_view name) const { return static_cast<Item*>(TKRVMetaObjectDefs::FindByName(name)); }
+  Item* FindByObjectID(int32_t id) const noexcept {
+    return static_cast<Item*>(TKRVMetaObjectDefs::FindByObjectID(id));
+  }
+
+ protected:
+  bool AcceptsItem(const TKRVMetaObjectDef& item) const override { return dynamic_cast<const Item*>(&item) != nullptr; }
 };
 
 }  // namespace korvel

@@ -29,6 +29,19 @@ inline int64_t LoadIntegerValue(const void* p, TKRVStorageType type) noexcept {
   }
 }
 
+// Whether `v` lies in the range of an integer type.
+inline bool FitsIntegerType(int64_t v, TKRVStorageType type) noexcept {
+  switch (type) {
+    case stShortInt: return v >= INT8_MIN && v <= INT8_MAX;
+    case stSmallInt: return v >= INT16_MIN && v <= INT16_MAX;
+    case stInteger: return v >= INT32_MIN && v <= INT32_MAX;
+    case stByte: return v >= 0 && v <= UINT8_MAX;
+    case stWord: return v >= 0 && v <= UINT16_MAX;
+    case stCardinal: return v >= 0 && v <= UINT32_MAX;
+    default: return true;  // stLargeInt
+  }
+}
+
 // Writes the low bytes of `v` in an integer type's width; answers the width.
 inline int32_t StoreIntegerValue(void* p, TKRVStorageType type, uint64_t v) noexcept {
   switch (type) {

@@ -12,6 +12,7 @@
 //   14 int32 checksum (0), 18 int32 flags (0), 22 int32 -1, 26 int32 -1, 30 int16 0.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -54,7 +55,6 @@ class TKRVPage {
   // Set by a concrete manager when Buffer holds the usable (decoded, verified) form;
   // cleared when the page is added or its last pin goes.
   bool Prepared = false;
-  bool Encryptable = true;
 
   // Bytes of Buffer (PageSize, or more after Resize).
   int32_t BufferSize() const { return bufferSize_; }
@@ -99,7 +99,7 @@ class TKRVPage {
 class TKRVPinnedPage {
  public:
   TKRVPinnedPage() = default;
-  explicit TKRVPinnedPage(TKRVPage* page) noexcept : page_(page) {}
+  explicit TKRVPinnedPage(TKRVPage* page) noexcept : page_(page) { assert(page == nullptr || page->UseCount > 0); }
   TKRVPinnedPage(const TKRVPinnedPage&) = delete;
   TKRVPinnedPage& operator=(const TKRVPinnedPage&) = delete;
   TKRVPinnedPage(TKRVPinnedPage&& o) noexcept : page_(std::exchange(o.page_, nullptr)) {}

@@ -1,6 +1,7 @@
 #include "engine/core/page_manager.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/common/exception.h"
 #include "engine/common/little_endian.h"
@@ -85,8 +86,9 @@ TKRVPageManager::TSessionEntry& TKRVPageManager::SessionFor(int32_t sessionID) {
 
 void TKRVPageManager::FreePageObject(TKRVPage* page) noexcept { delete page; }
 
-void TKRVPageManager::DropFromCache(TKRVPage* page) {
-  cache_.Delete(page->PageNo);
+void TKRVPageManager::DropFromCache(TKRVPage* page) noexcept {
+  assert(page->HoldingList == &cache_ && page->UseCount == 0);
+  cache_.Remove(page);
   FreePageObject(page);
 }
 
@@ -94,7 +96,6 @@ void TKRVPageManager::Reread(int32_t sessionID, TKRVPage* page) {
   try {
     page->Prepared = false;
     ReadPage(*page);
-    page->stale_ = false;
     PageFetched(sessionID, *page);
   } catch (...) {
     DropFromCache(page);
@@ -113,15 +114,13 @@ TKRVPinnedPage TKRVPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool 
     if (page != nullptr) {
       // Refuse before re-validating, so that a refused call changes nothing.
       if (page->UseCount > 0 && page->SessionID != sessionID) throw KRVError(20090);
-      if (page->UseCount == 0) {
-        if (page->stale_)
+      // A stale copy leaves the cache with its last pin, so an unpinned one is current.
+      assert(page->UseCount > 0 || !page->stale_);
+      if (page->UseCount == 0 && recheck && !IsPageCurrent(sessionID, *page)) {
+        if (verifyCachedPages_)
           Reread(sessionID, page);
-        else if (recheck && !IsPageCurrent(sessionID, *page)) {
-          if (verifyCachedPages_)
-            Reread(sessionID, page);
-          else
-            PageFetched(sessionID, *page);
-        }
+        else
+          PageFetched(sessionID, *page);
       }
     } else {
       auto fresh = std::make_unique<TKRVPage>(this);
@@ -142,12 +141,22 @@ TKRVPinnedPage TKRVPageManager::GetPage(int32_t sessionID, int32_t pageNo, bool 
         throw;
       }
     }
-    if (page->UseCount == 0) ++session.CachePins;
-  } else if (page->UseCount > 0 && page->SessionID != sessionID) {
-    throw KRVError(20090);
+    if (page->UseCount == 0) {
+      // A pinned page may come back changed: its session's change set makes room for it
+      // now, so that releasing it never allocates. A pinned page stands outside the use
+      // order, so that eviction passes it by.
+      session.DirtyPages.Reserve(session.DirtyPages.Count() + session.CachePins + 1);
+      cache_.Hold(page);
+      ++session.CachePins;
+    }
+  } else {
+    // A session's changed pages are seen by that session alone.
+    assert(page->SessionID == sessionID);
   }
   page->SessionID = sessionID;
   ++page->UseCount;
+  assert(page->HoldingList == &cache_ || page->HoldingList == &session.DirtyPages);
+  assert(session.CachePins >= 0);
   return TKRVPinnedPage(page);
 }
 
@@ -179,28 +188,33 @@ TKRVPinnedPage TKRVPageManager::AddPage(int32_t sessionID, uint16_t pageType) {
 }
 
 void TKRVPageManager::ReleasePage(TKRVPage* page) noexcept {
-  if (page == nullptr || page->UseCount <= 0) return;
+  assert(page != nullptr && page->UseCount > 0);
   --page->UseCount;
   if (page->UseCount == 0) {
     page->Prepared = false;
     if (page->HoldingList == &cache_) {
-      if (TSessionEntry* s = SessionIfAny(page->SessionID)) --s->CachePins;
+      // The session that pinned the page has its entry (GetPage made it), with room in its
+      // change set for this page.
+      TSessionEntry* session = SessionIfAny(page->SessionID);
+      assert(session != nullptr && session->CachePins > 0);
+      --session->CachePins;
       if (page->Dirty) {
         // A changed page leaves the shared cache for its session's change set.
-        cache_.Delete(page->PageNo);
-        SessionFor(page->SessionID).DirtyPages.Insert(page);
+        cache_.Remove(page);
+        session->DirtyPages.InsertReserved(page);
       } else if (page->stale_) {
         // A newer copy was committed while this one was pinned.
         DropFromCache(page);
         return;
       } else {
-        cache_.Touch(page);
+        cache_.Unhold(page);
       }
     }
   }
+  // At most one page goes per release: the least recently used one that is not pinned, so
+  // the cache stays within its bound plus the pages pinned at the moment.
   if (page->HoldingList == &cache_ && cache_.Count() > maxCachedPages_) {
-    TKRVPage* lru = cache_.FindLeastRecentlyUsed();
-    if (lru != nullptr && lru->UseCount == 0) DropFromCache(lru);
+    if (TKRVPage* lru = cache_.FindLeastRecentlyUsed()) DropFromCache(lru);
   }
 }
 
@@ -264,6 +278,7 @@ void TKRVPageManager::ApplyChanges(int32_t sessionID) {
   }
   session->RemovedPages.clear();
   session->AddedPages.clear();
+  assert(session->DirtyPages.Count() == 0 && session->CachePins == 0);
 }
 
 void TKRVPageManager::DiscardChanges(int32_t sessionID) {

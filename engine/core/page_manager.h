@@ -59,7 +59,7 @@ class TKRVPageManager {
   // Frees every page object, changed ones included; owners call CheckCanFree first.
   virtual ~TKRVPageManager();
 
-  // --- virtual operations, in slot order ---
+  // --- virtual operations ---
   virtual int32_t GetUsedPageCount();
   // Whether a cached page is known to match storage for the session (re-validated when
   // not and the caller asks to recheck).
@@ -134,7 +134,8 @@ class TKRVPageManager {
   TSessionEntry* SessionIfAny(int32_t sessionID);
   // Reads a page that is in the cache again; on failure it leaves the cache and is freed.
   void Reread(int32_t sessionID, TKRVPage* page);
-  void DropFromCache(TKRVPage* page);
+  // Frees an unpinned page of the shared cache.
+  void DropFromCache(TKRVPage* page) noexcept;
   void FreePageObject(TKRVPage* page) noexcept;
   void CacheCommitted(TKRVPage* page);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +14,25 @@
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_manager.h"
 #include "platform/os/free_memory.h"
+
+namespace korvel::testing {
+// Allocations through the global operator new on this thread.
+thread_local int64_t g_allocations = 0;
+}  // namespace korvel::testing
+
+// Counts the allocations of this test binary, so that a test can show that a path
+// allocates nothing.
+void* operator new(std::size_t size) {
+  ++korvel::testing::g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// The replaced operator new takes its memory from malloc, so free gives it back.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace korvel {
 namespace {
@@ -215,6 +236,7 @@ TEST(PageManager, AWrongPageTypeIsRefusedAndNotCached) {
   EXPECT_EQ(m.Cache().Count(), 0);
   try {
     m.GetPage(0, 0, false, kIndexPageType);
+    ADD_FAILURE() << "a page of the wrong type was accepted";
   } catch (const EKRVException& e) {
     EXPECT_NE(e.Message().find("Expected type 12, but found 10"), std::string::npos);
   }
@@ -260,22 +282,67 @@ TEST(PageManager, TheCacheStaysWithinItsBoundAndEvictsTheLeastRecentlyUsedPage) 
   EXPECT_EQ(m.Cache().Find(1), nullptr);
   EXPECT_NE(m.Cache().Find(0), nullptr);
 
-  // With the oldest page pinned nothing is evicted, and the cache stays at N + 1 at most
-  // while the pages released are not the oldest.
+  // With the oldest page pinned, the oldest page that is not pinned goes instead.
   TKRVPinnedPage oldest = m.GetPage(0, 2);
-  m.GetPage(0, 0);
-  m.GetPage(0, 3);
-  {
-    TKRVPinnedPage p = m.GetPage(0, 4);
-  }
-  EXPECT_EQ(m.Cache().Count(), 4);
-  EXPECT_NE(m.Cache().Find(2), nullptr);
-  oldest.Release();
+  m.GetPage(0, 4);  // evicts page 0, the least recently used of the pages not pinned
   EXPECT_EQ(m.Cache().Count(), 3);
-  for (int i = 5; i < 10; ++i) {
+  EXPECT_EQ(m.Cache().Find(0), nullptr);
+  EXPECT_NE(m.Cache().Find(2), nullptr);
+  EXPECT_NE(m.Cache().Find(3), nullptr);
+  oldest.Release();  // page 2 becomes the most recently used
+  m.GetPage(0, 5);   // evicts page 3
+  EXPECT_EQ(m.Cache().Find(3), nullptr);
+  EXPECT_NE(m.Cache().Find(2), nullptr);
+}
+
+TEST(PageManager, PinnedPagesNeverLetTheCacheGrowBeyondItsBound) {
+  // The cache holds at most its bound plus the pages pinned at the moment, however many
+  // pages are read past a pinned one.
+  CopyingPageManager m;
+  m.SetMaxCachedPages(3);
+  for (int i = 0; i < 103; ++i) m.Put(i, static_cast<uint8_t>(i));
+  for (int i = 0; i < 3; ++i) m.GetPage(0, i);
+  TKRVPinnedPage leastRecent = m.GetPage(0, 0);
+  TKRVPinnedPage another = m.GetPage(1, 1);
+  for (int i = 3; i < 103; ++i) {
     m.GetPage(0, i);
-    EXPECT_LE(m.Cache().Count(), 4);
+    ASSERT_LE(m.Cache().Count(), 3 + 2) << i;
   }
+  // Each release evicted the least recently used page that was not pinned.
+  EXPECT_EQ(m.Cache().Count(), 3);
+  for (int i : {0, 1, 102}) EXPECT_NE(m.Cache().Find(i), nullptr) << i;
+  leastRecent.Release();
+  another.Release();
+  m.GetPage(0, 50);  // evicts page 102, now the least recently used
+  EXPECT_EQ(m.Cache().Count(), 3);
+  for (int i : {0, 1, 50}) EXPECT_NE(m.Cache().Find(i), nullptr) << i;
+}
+
+TEST(PageManager, ReleasingAPageAllocatesNothing) {
+  // A release runs in destructors, where an allocation failure would end the process: a
+  // clean page going back to the cache, a changed one moving to its session's change set,
+  // a stale copy dropped and an evicted page all happen without allocating.
+  CopyingPageManager m;
+  m.SetMaxCachedPages(10);
+  for (int i = 0; i < 200; ++i) m.Put(i, 1);
+  {
+    TKRVPinnedPage p = m.GetPage(2, 150);
+    p->PageData()[0] = 2;
+    p->Dirty = true;
+  }
+  std::vector<TKRVPinnedPage> pinned;
+  for (int i = 0; i < 100; ++i) {
+    pinned.push_back(m.GetPage(1, i));
+    pinned.back()->Dirty = i % 2 == 0;
+  }
+  pinned.push_back(m.GetPage(1, 150));  // made stale by session 2's commit below
+  m.ApplyChanges(2);
+  const int64_t allocations = testing::g_allocations;
+  for (TKRVPinnedPage& p : pinned) p.Release();
+  EXPECT_EQ(testing::g_allocations, allocations);
+  EXPECT_EQ(m.FindSession(1)->DirtyPages.Count(), 50);
+  EXPECT_LE(m.Cache().Count(), 10);
+  EXPECT_EQ(m.GetPage(1, 150)->PageData()[0], 2);
 }
 
 TEST(PageManager, CacheSizeFollowsAvailableMemory) {
@@ -369,7 +436,7 @@ TEST(SortedPageList, FindsDeletesAndOrdersLikeAMap) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(SortedPageList, TheLeastRecentlyUsedPageHasTheSmallestStamp) {
+TEST(SortedPageList, TheLeastRecentlyUsedPageHasTheSmallestStampAmongThoseNotHeld) {
   CopyingPageManager m;
   TKRVSortedPageList list;
   std::vector<std::unique_ptr<TKRVPage>> pages;
@@ -385,6 +452,20 @@ TEST(SortedPageList, TheLeastRecentlyUsedPageHasTheSmallestStamp) {
   uint64_t smallest = UINT64_MAX;
   for (auto& p : pages) smallest = std::min(smallest, TKRVSortedPageList::StampOf(*p));
   EXPECT_EQ(smallest, TKRVSortedPageList::StampOf(*lru));
+  // A held page stays in the list but out of the use order until it is unheld.
+  list.Hold(pages[1].get());
+  EXPECT_EQ(list.FindLeastRecentlyUsed(), pages[2].get());
+  EXPECT_EQ(list.Find(9), pages[1].get());
+  list.Hold(pages[2].get());
+  list.Hold(pages[3].get());
+  list.Hold(pages[0].get());
+  EXPECT_EQ(list.FindLeastRecentlyUsed(), nullptr);
+  list.Unhold(pages[3].get());
+  list.Unhold(pages[1].get());
+  EXPECT_EQ(list.FindLeastRecentlyUsed(), pages[3].get());
+  list.Delete(10);  // a held page can leave the list
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.PagesInOrder(), (std::vector<TKRVPage*>{pages[3].get(), pages[2].get(), pages[1].get()}));
   list.Clear();
 }
 

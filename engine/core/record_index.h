@@ -61,42 +61,42 @@ class TKRVIndex {
  public:
   virtual ~TKRVIndex() = default;
 
-  // --- virtual operations, in slot order ---
-  // 0: a new index: a copy of IndexDef, a new empty root page (its number goes into both
+  // --- virtual operations ---
+  // A new index: a copy of IndexDef, a new empty root page (its number goes into both
   // definitions) and, when FillFromRecords, the key of every record of the table.
   virtual void Create(int32_t sessionID, TKRVIndexDef& indexDef, bool fillFromRecords) = 0;
-  virtual void Free(int32_t sessionID) = 0;                                                           // 1
-  virtual void Empty(int32_t sessionID) = 0;                                                          // 2
-  virtual void Open(const TKRVIndexDef& indexDef) = 0;                                                // 3
-  virtual void Rebuild(int32_t sessionID) = 0;                                                        // 4
+  virtual void Free(int32_t sessionID) = 0;
+  virtual void Empty(int32_t sessionID) = 0;
+  virtual void Open(const TKRVIndexDef& indexDef) = 0;
+  virtual void Rebuild(int32_t sessionID) = 0;
   virtual void GetRecord(int32_t sessionID, TKRVRecordRequest& request, int32_t version,
-                         TKRVIndexPositionCache* positionCache) = 0;                                  // 5
+                         TKRVIndexPositionCache* positionCache) = 0;
   virtual void GetNearestRecord(int32_t sessionID, TKRVRecordRequest& request, int32_t version,
-                                TKRVIndexPositionCache* positionCache) = 0;                           // 6
-  virtual std::unique_ptr<TKRVKeyPath> CreatePath() = 0;                                              // 7
-  virtual void FreePath(std::unique_ptr<TKRVKeyPath>& path) = 0;                                      // 8
+                                TKRVIndexPositionCache* positionCache) = 0;
+  virtual std::unique_ptr<TKRVKeyPath> CreatePath() = 0;
+  virtual void FreePath(std::unique_ptr<TKRVKeyPath>& path) = 0;
   virtual bool FindRecordPath(int32_t sessionID, const TKRVRecordID& recordID, TKRVKeyPath& path,
-                              const uint8_t* buffer) = 0;                                             // 9
-  virtual int ComparePaths(const TKRVKeyPath* a, const TKRVKeyPath* b) = 0;                           // 10
-  virtual int64_t GetRecNo(int32_t sessionID, const TKRVRecordID& recordID, const uint8_t* buffer) = 0;  // 11
-  virtual void GetRecordIDByRecNo(int32_t sessionID, TKRVRecordID& recordID, int64_t recNo) = 0;     // 12
-  virtual void RemoveDuplicates(int32_t sessionID, TKRVBitsArray* bitmap, int32_t columnCount) = 0;  // 13
-  virtual std::unique_ptr<TKRVScanState> CreateScanState() = 0;                                      // 14
-  virtual void FreeScanState(std::unique_ptr<TKRVScanState>& state) = 0;                              // 15
+                              const uint8_t* buffer) = 0;
+  virtual int ComparePaths(const TKRVKeyPath* a, const TKRVKeyPath* b) = 0;
+  virtual int64_t GetRecNo(int32_t sessionID, const TKRVRecordID& recordID, const uint8_t* buffer) = 0;
+  virtual void GetRecordIDByRecNo(int32_t sessionID, TKRVRecordID& recordID, int64_t recNo) = 0;
+  virtual void RemoveDuplicates(int32_t sessionID, TKRVBitsArray* bitmap, int32_t columnCount) = 0;
+  virtual std::unique_ptr<TKRVScanState> CreateScanState() = 0;
+  virtual void FreeScanState(std::unique_ptr<TKRVScanState>& state) = 0;
   virtual bool ScanNext(int32_t sessionID, bool restart, TKRVScanState* state, TKRVRecordID& recordID,
                         const uint8_t* buffer, const TKRVScanSearchCondition* endCondition,
-                        const TKRVScanSearchCondition* startCondition, bool ascending) = 0;            // 16
-  virtual int CompareRecordKeys(const uint8_t* a, const uint8_t* b, int32_t columnCount) = 0;        // 17
-  virtual int ConditionDirection(const TKRVScanSearchCondition& condition) = 0;                       // 18
+                        const TKRVScanSearchCondition* startCondition, bool ascending) = 0;
+  virtual int CompareRecordKeys(const uint8_t* a, const uint8_t* b, int32_t columnCount) = 0;
+  virtual int ConditionDirection(const TKRVScanSearchCondition& condition) = 0;
   virtual int64_t EstimateRangeCount(int32_t sessionID, const TKRVScanSearchCondition* a,
-                                     const TKRVScanSearchCondition* b, int64_t total) = 0;            // 19
-  virtual bool IsKeyUnique(int32_t sessionID, const uint8_t* buffer) = 0;                             // 20
-  virtual bool CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) = 0;  // 21
-  virtual void InsertKey(const TKRVIndexRow& row) = 0;                                                // 22
-  virtual void DeleteKey(const TKRVIndexRow& row) = 0;                                                // 23
-  virtual void UpdateKey(const TKRVIndexRow& row, bool deletePhase) = 0;                              // 24
-  virtual int32_t GetMaxEntriesPerPage() = 0;                                                         // 25
-  virtual void GetRecordIDAtPath(int32_t sessionID, const TKRVKeyPath& path, TKRVRecordID& recordID) = 0;  // 26
+                                     const TKRVScanSearchCondition* b, int64_t total) = 0;
+  virtual bool IsKeyUnique(int32_t sessionID, const uint8_t* buffer) = 0;
+  virtual bool CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) = 0;
+  virtual void InsertKey(const TKRVIndexRow& row) = 0;
+  virtual void DeleteKey(const TKRVIndexRow& row) = 0;
+  virtual void UpdateKey(const TKRVIndexRow& row, bool deletePhase) = 0;
+  virtual int32_t GetMaxEntriesPerPage() = 0;
+  virtual void GetRecordIDAtPath(int32_t sessionID, const TKRVKeyPath& path, TKRVRecordID& recordID) = 0;
 
   const TKRVIndexDef& IndexDef() const { return indexDef_; }
 

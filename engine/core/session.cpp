@@ -19,30 +19,30 @@ bool Addresses(const TKRVSessionNamedObject& object, int32_t objectID, std::stri
 }  // namespace
 
 TKRVSessionNamedObject* TKRVBaseSession::FindNamedObject(int32_t objectID, std::string_view name) const {
-  for (const auto& object : FNamedObjects)
+  for (const auto& object : namedObjects_)
     if (Addresses(*object, objectID, name)) return object.get();
   return nullptr;
 }
 
 void TKRVBaseSession::AddNamedObject(std::unique_ptr<TKRVSessionNamedObject> object) {
   if (!object) return;
-  for (auto& existing : FNamedObjects) {
+  for (auto& existing : namedObjects_) {
     if (Addresses(*existing, object->ObjectID(), object->Name())) {
       existing = std::move(object);
       return;
     }
   }
-  FNamedObjects.push_back(std::move(object));
+  namedObjects_.push_back(std::move(object));
 }
 
 TKRVSessionNamedObject* TKRVBaseSession::FindNamedObjectByName(std::string_view name) const {
-  for (const auto& object : FNamedObjects)
+  for (const auto& object : namedObjects_)
     if (platform::SameIdentifier(object->Name(), name)) return object.get();
   return nullptr;
 }
 
 TKRVSessionNamedObject* TKRVBaseSession::FindNamedObjectByID(int32_t objectID) const {
-  for (const auto& object : FNamedObjects)
+  for (const auto& object : namedObjects_)
     if (object->ObjectID() == objectID) return object.get();
   return nullptr;
 }

@@ -54,31 +54,29 @@ class TKRVBaseSession {
   TKRVBaseSession& operator=(const TKRVBaseSession&) = delete;
   virtual ~TKRVBaseSession();
 
-  // Slots in the order the local session implements them.
-  virtual bool IsConnected() const = 0;                               // 0
-  virtual void SetConnected(bool connected) = 0;                      // 1
-  virtual bool RepairMode() const = 0;                                // 2
-  virtual void SetRepairMode(bool repair) = 0;                        // 3
-  virtual void CreateDatabase() = 0;                                  // 4
-  // (slots 5 and 6 have no operation)
-  virtual std::vector<std::string> GetTablesList() = 0;               // 7
-  virtual bool TableExists(std::string_view tableName) = 0;           // 8
-  // 9: adds `object`, replacing (and freeing) one with the same ObjectID, or for ObjectID -1
+  virtual bool IsConnected() const = 0;
+  virtual void SetConnected(bool connected) = 0;
+  virtual bool RepairMode() const = 0;
+  virtual void SetRepairMode(bool repair) = 0;
+  virtual void CreateDatabase() = 0;
+  virtual std::vector<std::string> GetTablesList() = 0;
+  virtual bool TableExists(std::string_view tableName) = 0;
+  // Adds `object`, replacing (and freeing) one with the same ObjectID, or for ObjectID -1
   // one with the same name.
   virtual void AddNamedObject(std::unique_ptr<TKRVSessionNamedObject> object);
-  virtual TKRVSessionNamedObject* FindNamedObjectByName(std::string_view name) const;  // 10
-  virtual TKRVSessionNamedObject* FindNamedObjectByID(int32_t objectID) const;        // 11
-  virtual void StartTransaction() = 0;                                // 12
-  virtual void Commit(bool flush) = 0;                                // 13
-  virtual void Rollback() = 0;                                        // 14
-  virtual void Flush() = 0;                                           // 15
+  virtual TKRVSessionNamedObject* FindNamedObjectByName(std::string_view name) const;
+  virtual TKRVSessionNamedObject* FindNamedObjectByID(int32_t objectID) const;
+  virtual void StartTransaction() = 0;
+  virtual void Commit(bool flush) = 0;
+  virtual void Rollback() = 0;
+  virtual void Flush() = 0;
 
   // The last sequence value of the object with `objectID` (or, for -1, `name`).
   void SetSequenceLastValue(int32_t objectID, std::string_view name, int64_t value);
   // False when the session has none.
   bool FindSequenceLastValue(int32_t objectID, std::string_view name, int64_t& value) const;
 
-  int NamedObjectCount() const noexcept { return static_cast<int>(FNamedObjects.size()); }
+  int NamedObjectCount() const noexcept { return static_cast<int>(namedObjects_.size()); }
 
   int32_t SessionID() const noexcept { return FSessionID; }
   void SetSessionID(int32_t id) noexcept { FSessionID = id; }
@@ -90,7 +88,7 @@ class TKRVBaseSession {
 
   int32_t FSessionID = -1;
   bool FMultiUser = false;
-  std::vector<std::unique_ptr<TKRVSessionNamedObject>> FNamedObjects;
+  std::vector<std::unique_ptr<TKRVSessionNamedObject>> namedObjects_;
 };
 
 }  // namespace korvel

@@ -1,6 +1,8 @@
 #include "engine/core/sorted_page_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 
 #include "engine/common/exception.h"
 
@@ -12,6 +14,10 @@ inline size_t HashPageNo(int32_t pageNo) {
   // Fibonacci hashing spreads consecutive page numbers over the table.
   return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(pageNo)) * 0x9E3779B97F4A7C15ull) >> 32);
 }
+
+// Slots for `count` pages: a power of two, at least 64, keeping the table at most half full
+// so that probe runs stay short.
+size_t SlotsFor(int32_t count) { return std::max<size_t>(64, std::bit_ceil(static_cast<size_t>(count) * 2)); }
 
 }  // namespace
 
@@ -27,15 +33,20 @@ TKRVPage* TKRVSortedPageList::Find(int32_t pageNo) const {
   return slots_[SlotOf(pageNo)];
 }
 
-void TKRVSortedPageList::Grow() {
-  std::vector<TKRVPage*> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, nullptr);
-  for (TKRVPage* p : old)
+void TKRVSortedPageList::Rehash(size_t slots) {
+  std::vector<TKRVPage*> fresh(slots, nullptr);
+  fresh.swap(slots_);
+  for (TKRVPage* p : fresh)
     if (p != nullptr) slots_[SlotOf(p->PageNo)] = p;
 }
 
-void TKRVSortedPageList::LinkAtTail(TKRVPage* page) {
+void TKRVSortedPageList::Reserve(int32_t count) {
+  const size_t needed = SlotsFor(std::max(count, count_));
+  if (needed > slots_.size()) Rehash(needed);
+}
+
+void TKRVSortedPageList::LinkAtTail(TKRVPage* page) noexcept {
+  assert(!InUseOrder(page));
   page->lruPrev_ = tail_;
   page->lruNext_ = nullptr;
   if (tail_ != nullptr)
@@ -46,7 +57,8 @@ void TKRVSortedPageList::LinkAtTail(TKRVPage* page) {
   page->stamp_ = ++counter_;
 }
 
-void TKRVSortedPageList::Unlink(TKRVPage* page) {
+void TKRVSortedPageList::Unlink(TKRVPage* page) noexcept {
+  if (!InUseOrder(page)) return;
   if (page->lruPrev_ != nullptr)
     page->lruPrev_->lruNext_ = page->lruNext_;
   else
@@ -59,22 +71,33 @@ void TKRVSortedPageList::Unlink(TKRVPage* page) {
 }
 
 void TKRVSortedPageList::Insert(TKRVPage* page) {
-  // Keep the table at most half full so that probe runs stay short.
-  if (static_cast<size_t>(count_ + 1) * 2 > slots_.size()) Grow();
+  if (static_cast<size_t>(count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
+  if (slots_[SlotOf(page->PageNo)] != nullptr) throw KRVError(40201, page->PageNo, count_);
+  InsertReserved(page);
+}
+
+void TKRVSortedPageList::InsertReserved(TKRVPage* page) noexcept {
+  assert(static_cast<size_t>(count_ + 1) * 2 <= slots_.size());
   const size_t i = SlotOf(page->PageNo);
-  if (slots_[i] != nullptr) throw KRVError(40201, page->PageNo, count_);
+  assert(slots_[i] == nullptr);
   slots_[i] = page;
   ++count_;
   LinkAtTail(page);
   page->HoldingList = this;
+  CheckInvariants();
 }
 
 void TKRVSortedPageList::Delete(int32_t pageNo) {
   if (count_ == 0) throw KRVError(20165);
-  const size_t mask = slots_.size() - 1;
-  size_t i = SlotOf(pageNo);
-  TKRVPage* page = slots_[i];
+  TKRVPage* page = slots_[SlotOf(pageNo)];
   if (page == nullptr) throw KRVError(20166, pageNo, count_);
+  Remove(page);
+}
+
+void TKRVSortedPageList::Remove(TKRVPage* page) noexcept {
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(page->PageNo);
+  assert(slots_[i] == page);
   // Backward-shift deletion keeps every remaining key reachable from its home slot.
   size_t j = i;
   for (;;) {
@@ -92,10 +115,22 @@ void TKRVSortedPageList::Delete(int32_t pageNo) {
   --count_;
   Unlink(page);
   if (page->HoldingList == this) page->HoldingList = nullptr;
+  CheckInvariants();
 }
 
 void TKRVSortedPageList::Touch(TKRVPage* page) {
   if (page == nullptr || page->HoldingList != this || Find(page->PageNo) != page) throw KRVError(20167);
+  Unlink(page);
+  LinkAtTail(page);
+}
+
+void TKRVSortedPageList::Hold(TKRVPage* page) noexcept {
+  assert(page->HoldingList == this && Find(page->PageNo) == page);
+  Unlink(page);
+}
+
+void TKRVSortedPageList::Unhold(TKRVPage* page) noexcept {
+  assert(page->HoldingList == this && Find(page->PageNo) == page);
   Unlink(page);
   LinkAtTail(page);
 }
@@ -106,24 +141,30 @@ TKRVPage* TKRVSortedPageList::FindLeastRecentlyUsed() {
   return head_;
 }
 
-void TKRVSortedPageList::Clear() {
-  for (TKRVPage* p = head_; p != nullptr;) {
-    TKRVPage* next = p->lruNext_;
+void TKRVSortedPageList::Clear() noexcept {
+  for (TKRVPage*& p : slots_) {
+    if (p == nullptr) continue;
     p->lruPrev_ = p->lruNext_ = nullptr;
     if (p->HoldingList == this) p->HoldingList = nullptr;
-    p = next;
+    p = nullptr;
   }
   head_ = tail_ = nullptr;
-  slots_.clear();
   count_ = 0;
 }
 
 std::vector<TKRVPage*> TKRVSortedPageList::PagesInOrder() const {
   std::vector<TKRVPage*> pages;
   pages.reserve(static_cast<size_t>(count_));
-  for (TKRVPage* p = head_; p != nullptr; p = p->lruNext_) pages.push_back(p);
+  ForEach([&](TKRVPage* p) { pages.push_back(p); });
   std::sort(pages.begin(), pages.end(), [](const TKRVPage* a, const TKRVPage* b) { return a->PageNo < b->PageNo; });
   return pages;
+}
+
+void TKRVSortedPageList::CheckInvariants() const noexcept {
+  assert(count_ >= 0 && static_cast<size_t>(count_) * 2 <= slots_.size());
+  assert((head_ == nullptr) == (tail_ == nullptr));
+  assert(head_ == nullptr || (head_->lruPrev_ == nullptr && tail_->lruNext_ == nullptr));
+  assert(head_ == nullptr || head_->stamp_ <= tail_->stamp_);
 }
 
 }  // namespace korvel

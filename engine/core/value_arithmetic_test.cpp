@@ -3,13 +3,19 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "engine/common/error_code_test_support.h"
 #include "engine/common/exception.h"
+#include "engine/core/common_type.h"
+#include "engine/core/native_value.h"
 #include "engine/core/variant.h"
 
 namespace korvel {
 namespace {
 
+using testing::ErrorCode;
 using Setter = std::function<void(TKRVVariant&)>;
 
 TKRVVariant Make(const Setter& set) {
@@ -27,35 +33,159 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "";
 }
 
-TEST(ValueArithmetic, IntegersWrapAtTheirWidth) {
+// Applies one of the four operators of the value arithmetic.
+void Apply(TKRVVariant& a, char op, const TKRVVariant& b) {
+  switch (op) {
+    case '+': a.Add(b); break;
+    case '-': a.Subtract(b); break;
+    case '*': a.Multiply(b); break;
+    default: a.Divide(b); break;
+  }
+}
+
+// The result keeps the common type of the operands, and is the true result or an error:
+// never a number wrapped into that type.
+TEST(ValueArithmetic, IntegersAreExactOrOverflow) {
+  constexpr int kOverflow = 40017;       // "Integer overflow"
+  constexpr int kDivisionError = 30128;  // "Division error: ..."
   struct Case {
+    const char* name;
     Setter a, b;
     char op;
     TKRVStorageType type;
     int64_t expected;
+    int error;
   } cases[] = {
-      {[](auto& v) { v.SetAsShortInt(100); }, [](auto& v) { v.SetAsShortInt(100); }, '+', stShortInt, -56},
-      {[](auto& v) { v.SetAsShortInt(100); }, [](auto& v) { v.SetAsWord(100); }, '+', stWord, 200},
-      {[](auto& v) { v.SetAsShortInt(-1); }, [](auto& v) { v.SetAsWord(1); }, '+', stWord, 0},
-      {[](auto& v) { v.SetAsInteger(INT32_MAX); }, [](auto& v) { v.SetAsInteger(1); }, '+', stInteger, INT32_MIN},
-      {[](auto& v) { v.SetAsLargeInt(INT64_MAX); }, [](auto& v) { v.SetAsLargeInt(2); }, '*', stLargeInt, -2},
-      {[](auto& v) { v.SetAsByte(16); }, [](auto& v) { v.SetAsByte(16); }, '*', stByte, 0},
-      {[](auto& v) { v.SetAsCardinal(7); }, [](auto& v) { v.SetAsCardinal(2); }, '/', stCardinal, 3},
-      {[](auto& v) { v.SetAsInteger(-7); }, [](auto& v) { v.SetAsInteger(2); }, '/', stInteger, -3},
-      {[](auto& v) { v.SetAsShortInt(-128); }, [](auto& v) { v.SetAsShortInt(-1); }, '/', stShortInt, -128},
-      {[](auto& v) { v.SetAsInteger(5); }, [](auto& v) { v.SetAsCardinal(1); }, '+', stLargeInt, 6},
+      {"SmallInt -4 / Word 2 is -2, which a Word cannot hold", [](auto& v) { v.SetAsSmallInt(-4); },
+       [](auto& v) { v.SetAsWord(2); }, '/', stWord, 0, kDivisionError},
+      {"SmallInt -4 * Word 2 is -8", [](auto& v) { v.SetAsSmallInt(-4); }, [](auto& v) { v.SetAsWord(2); }, '*',
+       stWord, 0, kOverflow},
+      {"SmallInt 4 * Word 2", [](auto& v) { v.SetAsSmallInt(4); }, [](auto& v) { v.SetAsWord(2); }, '*', stWord, 8, 0},
+      {"ShortInt -1 + Word 1", [](auto& v) { v.SetAsShortInt(-1); }, [](auto& v) { v.SetAsWord(1); }, '+', stWord, 0, 0},
+      {"ShortInt 100 + Word 100", [](auto& v) { v.SetAsShortInt(100); }, [](auto& v) { v.SetAsWord(100); }, '+',
+       stWord, 200, 0},
+      {"ShortInt 100 + ShortInt 100", [](auto& v) { v.SetAsShortInt(100); }, [](auto& v) { v.SetAsShortInt(100); },
+       '+', stShortInt, 0, kOverflow},
+      {"Integer max + 1", [](auto& v) { v.SetAsInteger(INT32_MAX); }, [](auto& v) { v.SetAsInteger(1); }, '+',
+       stInteger, 0, kOverflow},
+      {"LargeInt max * 2", [](auto& v) { v.SetAsLargeInt(INT64_MAX); }, [](auto& v) { v.SetAsLargeInt(2); }, '*',
+       stLargeInt, 0, kOverflow},
+      {"Byte 15 * Byte 17", [](auto& v) { v.SetAsByte(15); }, [](auto& v) { v.SetAsByte(17); }, '*', stByte, 255, 0},
+      {"Byte 16 * Byte 16", [](auto& v) { v.SetAsByte(16); }, [](auto& v) { v.SetAsByte(16); }, '*', stByte, 0,
+       kOverflow},
+      {"Cardinal 7 / 2 truncates", [](auto& v) { v.SetAsCardinal(7); }, [](auto& v) { v.SetAsCardinal(2); }, '/',
+       stCardinal, 3, 0},
+      {"Integer -7 / 2 truncates toward zero", [](auto& v) { v.SetAsInteger(-7); }, [](auto& v) { v.SetAsInteger(2); },
+       '/', stInteger, -3, 0},
+      {"ShortInt -128 / -1", [](auto& v) { v.SetAsShortInt(-128); }, [](auto& v) { v.SetAsShortInt(-1); }, '/',
+       stShortInt, 0, kDivisionError},
+      {"Integer -5 + Cardinal 4000000000", [](auto& v) { v.SetAsInteger(-5); },
+       [](auto& v) { v.SetAsCardinal(4000000000u); }, '+', stLargeInt, 3999999995, 0},
+      {"Word 5 - Word 2", [](auto& v) { v.SetAsWord(5); }, [](auto& v) { v.SetAsWord(2); }, '-', stWord, 3, 0},
+      {"Word 2 - Word 5", [](auto& v) { v.SetAsWord(2); }, [](auto& v) { v.SetAsWord(5); }, '-', stWord, 0, kOverflow},
+      {"Cardinal 4000000000 - Cardinal 1", [](auto& v) { v.SetAsCardinal(4000000000u); },
+       [](auto& v) { v.SetAsCardinal(1); }, '-', stCardinal, 3999999999, 0},
+      {"Integer min - Byte 1", [](auto& v) { v.SetAsInteger(INT32_MIN); }, [](auto& v) { v.SetAsByte(1); }, '-',
+       stInteger, 0, kOverflow},
+      {"LargeInt min - LargeInt -1", [](auto& v) { v.SetAsLargeInt(INT64_MIN); }, [](auto& v) { v.SetAsLargeInt(-1); },
+       '-', stLargeInt, INT64_MIN + 1, 0},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    TKRVVariant a = Make(cases[i].a);
-    const TKRVVariant b = Make(cases[i].b);
-    switch (cases[i].op) {
-      case '+': a.Add(b); break;
-      case '*': a.Multiply(b); break;
-      default: a.Divide(b); break;
-    }
-    EXPECT_EQ(a.DataType(), cases[i].type) << i;
-    EXPECT_EQ(a.AsLargeInt(), cases[i].expected) << i;
+  for (const Case& c : cases) {
+    TKRVVariant a = Make(c.a);
+    const TKRVVariant b = Make(c.b);
+    EXPECT_EQ(ErrorCode([&] { Apply(a, c.op, b); }), c.error) << c.name;
+    if (c.error != 0) continue;
+    EXPECT_EQ(a.DataType(), c.type) << c.name;
+    EXPECT_EQ(a.AsLargeInt(), c.expected) << c.name;
   }
+}
+
+// Every operator over every pair of integer kinds, with values at the edges of each kind,
+// against the exact result: it is the value of the common type when that type can hold
+// it, and otherwise the overflow error.
+TEST(ValueArithmetic, EveryPairOfIntegerKindsIsExact) {
+  struct Kind {
+    TKRVStorageType type;
+    std::vector<int64_t> values;
+  };
+  const Kind kinds[] = {
+      {stShortInt, {INT8_MIN, -2, -1, 0, 1, 2, INT8_MAX}},
+      {stSmallInt, {INT16_MIN, -3, 0, 3, INT16_MAX}},
+      {stInteger, {INT32_MIN, -7, 0, 7, INT32_MAX}},
+      {stLargeInt, {INT64_MIN, -5, 0, 5, INT64_MAX}},
+      {stByte, {0, 1, 2, UINT8_MAX}},
+      {stWord, {0, 3, UINT16_MAX}},
+      {stCardinal, {0, 7, UINT32_MAX}},
+  };
+  auto make = [](TKRVStorageType type, int64_t v) {
+    TKRVVariant value;
+    uint8_t bytes[8];
+    value.SetData(bytes, StoreIntegerValue(bytes, type, static_cast<uint64_t>(v)), type, true);
+    return value;
+  };
+  auto fits = [](__int128 r, TKRVStorageType type) {
+    switch (type) {
+      case stShortInt: return r >= INT8_MIN && r <= INT8_MAX;
+      case stSmallInt: return r >= INT16_MIN && r <= INT16_MAX;
+      case stInteger: return r >= INT32_MIN && r <= INT32_MAX;
+      case stLargeInt: return r >= INT64_MIN && r <= INT64_MAX;
+      case stByte: return r >= 0 && r <= UINT8_MAX;
+      case stWord: return r >= 0 && r <= UINT16_MAX;
+      default: return r >= 0 && r <= UINT32_MAX;
+    }
+  };
+  for (const Kind& left : kinds) {
+    for (const Kind& right : kinds) {
+      const TKRVStorageType common = GetCommonStorageType(left.type, right.type, false);
+      ASSERT_TRUE(IsIntegerType(common));
+      for (const char op : {'+', '-', '*', '/'}) {
+        for (const int64_t x : left.values) {
+          for (const int64_t y : right.values) {
+            const __int128 wx = x, wy = y;
+            const __int128 exact = op == '+' ? wx + wy : op == '-' ? wx - wy : op == '*' ? wx * wy : y == 0 ? 0 : wx / wy;
+            const int expectedError = op == '/' && y == 0 ? 30128 : fits(exact, common) ? 0 : op == '/' ? 30128 : 40017;
+            TKRVVariant a = make(left.type, x);
+            const int error = ErrorCode([&] { Apply(a, op, make(right.type, y)); });
+            const std::string where = std::string(StorageTypeName(left.type)) + " " + std::to_string(x) + " " + op +
+                                      " " + std::string(StorageTypeName(right.type)) + " " + std::to_string(y);
+            ASSERT_EQ(error, expectedError) << where;
+            if (error == 0) {
+              ASSERT_EQ(a.DataType(), common) << where;
+              ASSERT_EQ(static_cast<__int128>(LoadIntegerValue(a.Data(), common)), exact) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ValueArithmetic, SubtractionOfOtherTypesIsDirect) {
+  // A Byte is subtracted as 1, not added as the 255 that negating it gives.
+  TKRVVariant d = Make([](auto& v) { v.SetAsDouble(5); });
+  d.Subtract(Make([](auto& v) { v.SetAsByte(1); }));
+  EXPECT_EQ(d.DataType(), stDouble);
+  EXPECT_EQ(d.AsDouble(), 4.0);
+  TKRVVariant date = Make([](auto& v) { v.SetAsDate(730000); });
+  date.Subtract(Make([](auto& v) { v.SetAsByte(1); }));
+  EXPECT_EQ(date.DataType(), stDate);
+  EXPECT_EQ(date.AsDate(), 729999);
+  // Half a day off 1 second past midnight borrows a day.
+  TKRVVariant dt = Make([](auto& v) { v.SetAsTimeStamp({730000, 1000}); });
+  dt.Subtract(Make([](auto& v) { v.SetAsDouble(0.5); }));
+  EXPECT_EQ(dt.AsTimeStamp(), (TKRVTimeStamp{729999, 43201000}));
+  TKRVVariant b = Make([](auto& v) { v.SetAsBoolean(false); });
+  b.Subtract(Make([](auto& v) { v.SetAsBoolean(false); }));
+  EXPECT_TRUE(b.AsBoolean());  // false OR NOT false
+  // Whatever cannot be negated, or a NULL, goes through the addition of a negated copy.
+  TKRVVariant t = Make([](auto& v) { v.SetAsTimeStamp({730000, 1000}); });
+  EXPECT_EQ(ErrorCode([&] { t.Subtract(Make([](auto& v) { v.SetAsTimeStamp({1, 1}); })); }), 30123);
+  TKRVVariant i = Make([](auto& v) { v.SetAsInteger(3); });
+  i.Subtract(TKRVVariant(stInteger));
+  EXPECT_TRUE(i.IsNull());
+  TKRVVariant s = Make([](auto& v) { v.SetAsString("a"); });
+  s.Subtract(Make([](auto& v) { v.SetAsInteger(2); }));
+  EXPECT_EQ(s.AsString(), "a-2");
 }
 
 TEST(ValueArithmetic, FloatsDatesBooleansAndText) {

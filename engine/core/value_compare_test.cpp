@@ -163,6 +163,7 @@ TEST(ValueCompare, Errors) {
   EXPECT_EQ(code({bytes, 4, stCurrency, false}, {bytes, 4, stDate, false}), 30044);
   try {
     CompareValues({bytes, 10, stBlob, false}, {bytes, 4, stInteger, false}, false);
+    ADD_FAILURE() << "a BLOB compared with an integer";
   } catch (const EKRVException& e) {
     EXPECT_EQ(e.Message(), "Cannot compare Incompatible DataTypes: 'BLOB' and 'INTEGER' - Native error: 30044");
   }

@@ -344,21 +344,21 @@ void TKRVVariant::SetAsVariant(const platform::Variant& v, const TKRVEngineSetti
   }
 }
 
-// NULL gives Null; 1254 text types, stMemo and stBlob a string (stBlob has no conversion to
-// text and raises 30052); wide text types a UTF-16 string; each integer type the Variant
-// integer of its width and signedness; floats and currency a Double; dates and times a Date;
-// stBoolean a Boolean; anything else 30114.
+// NULL gives Null; the 1254 string types a string, and stBlob goes through the same string
+// getter (it has no conversion to text: 30052); the wide string types a UTF-16 string; each
+// integer type the Variant integer of its width and signedness; floats and currency a
+// Double; dates and times a Date; stBoolean a Boolean; anything else, the memo types
+// included, 30114. A dataset's memo field reads its text through the BLOB stream, not
+// through a value.
 platform::Variant TKRVVariant::AsVariant(const TKRVEngineSettings& s) const {
   using platform::Variant;
   if (IsNull()) return Variant::Null();
   switch (FDataType) {
     case stFixedChar:
     case stString:
-    case stMemo:
     case stBlob: return Variant::FromString(AsString(s));
     case stFixedWideChar:
-    case stWideString:
-    case stWideMemo: return Variant::FromOleStr(AsWideString(s));
+    case stWideString: return Variant::FromOleStr(AsWideString(s));
     case stShortInt: return Variant::FromShortInt(AsShortInt(s));
     case stSmallInt: return Variant::FromSmallint(AsSmallInt(s));
     case stInteger: return Variant::FromInteger(AsInteger(s));

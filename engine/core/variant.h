@@ -149,9 +149,19 @@ class TKRVVariant {
   // the matching setter; 30113 "Unsupported Variant Type %s" with the type number otherwise.
   void SetAsVariant(const platform::Variant& v, const TKRVEngineSettings& s = DefaultEngineSettings());
 
-  // Arithmetic in place (value_arithmetic.cpp). Subtraction is addition of a negated value.
+  // Arithmetic in place (value_arithmetic.cpp). The result has the common type of the two
+  // operands; integers are computed exactly, and a result that the common type cannot hold
+  // raises 40017 "Integer overflow" (inside Divide 30128 "Division error: Integer
+  // overflow") instead of wrapping.
+  // Negate keeps the value's type: signed integers wrap at their width, and stByte and
+  // stWord keep the bits of the negated number (1 becomes 255 or 65535).
   void Negate();
   void Add(const TKRVVariant& other, const TKRVEngineSettings& s = DefaultEngineSettings());
+  // The value minus `other`: what adding a negated copy of `other` gives, except that a
+  // number, a date or a Boolean is subtracted directly, so that stWord 5 minus stWord 2 is
+  // 3 (a negated stWord 2 would be 65534, and 5 + 65534 does not fit a stWord). Expressions
+  // subtract through it.
+  void Subtract(const TKRVVariant& other, const TKRVEngineSettings& s = DefaultEngineSettings());
   void Multiply(const TKRVVariant& other, const TKRVEngineSettings& s = DefaultEngineSettings());
   void Divide(const TKRVVariant& other, const TKRVEngineSettings& s = DefaultEngineSettings());
 

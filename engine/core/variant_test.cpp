@@ -206,12 +206,25 @@ TEST(Variant, PlatformVariant) {
   } catch (const EKRVException& e) {
     EXPECT_EQ(e.Message(), "Unsupported Variant Type 10 - Native error: 30113");
   }
-  TKRVVariant bytes;
-  bytes.SetData("ab", 2, stBytes, true);
-  EXPECT_EQ(ErrorCode([&] { bytes.AsVariant(); }), 30114);
-  TKRVVariant blob;
-  blob.SetData("ab", 2, stBlob, true);
-  EXPECT_EQ(ErrorCode([&] { blob.AsVariant(); }), 30052);
+  // Only the string types have a text Variant: a BLOB is read through the string getter,
+  // which cannot convert it; the memo types and byte arrays have none.
+  const std::pair<TKRVStorageType, std::string> unsupported[] = {
+      {stMemo, "Unsupported Variant Type MEMO - Native error: 30114"},
+      {stWideMemo, "Unsupported Variant Type WIDEMEMO - Native error: 30114"},
+      {stBytes, "Unsupported Variant Type BYTES - Native error: 30114"},
+      {stVarBytes, "Unsupported Variant Type VARBYTES - Native error: 30114"},
+      {stBlob, "Cannot cast from 'BLOB' to 'STRING' - Native error: 30052"},
+  };
+  for (const auto& [type, message] : unsupported) {
+    TKRVVariant value;
+    value.SetData("ab", 2, type, true);
+    try {
+      value.AsVariant();
+      ADD_FAILURE() << StorageTypeName(type);
+    } catch (const EKRVException& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+  }
 }
 
 TEST(Variant, PlatformDateTimes) {

@@ -19,16 +19,19 @@ namespace {
 // Linux transfers at most about 2 GB per call; larger requests are split.
 constexpr int64_t kMaxTransfer = int64_t{1} << 30;
 
-// Repeats a positioned read or write (`call`) until `count` bytes are done, the file ends
-// or the system refuses; answers the bytes done.
+// Repeats a positioned read or write (`call`) until `count` bytes are done or the file
+// ends; answers the bytes done. A call the system refuses (other than an interruption)
+// leaves its error in `error` and ends the transfer.
 template <class Byte, class Call>
-int64_t Transfer(int fd, Byte* data, int64_t position, int64_t count, Call call) {
+int64_t Transfer(int fd, Byte* data, int64_t position, int64_t count, Call call, int& error) {
   int64_t done = 0;
+  error = 0;
   while (done < count) {
     size_t want = static_cast<size_t>(std::min(count - done, kMaxTransfer));
     ssize_t n = call(fd, data + done, want, static_cast<off_t>(position + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      error = errno;
       break;
     }
     if (n == 0) break;  // end of the file
@@ -68,15 +71,20 @@ void TKRVFileStream::RaiseFileError(const char* operation, int error) const {
 
 int64_t TKRVFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0 || position_ < 0) return 0;
-  int64_t done = Transfer(fd_, static_cast<uint8_t*>(buffer), position_, std::min(count, INT64_MAX - position_), ::pread);
+  int error = 0;
+  const int64_t done =
+      Transfer(fd_, static_cast<uint8_t*>(buffer), position_, std::min(count, INT64_MAX - position_), ::pread, error);
+  if (error != 0) RaiseFileError("pread", error);
   position_ += done;
   return done;
 }
 
 int64_t TKRVFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0 || position_ < 0) return 0;
-  int64_t done =
-      Transfer(fd_, static_cast<const uint8_t*>(buffer), position_, std::min(count, INT64_MAX - position_), ::pwrite);
+  int error = 0;
+  const int64_t done = Transfer(fd_, static_cast<const uint8_t*>(buffer), position_,
+                                std::min(count, INT64_MAX - position_), ::pwrite, error);
+  if (error != 0) RaiseFileError("pwrite", error);
   position_ += done;
   return done;
 }

@@ -8,8 +8,11 @@
 // Linux has no share modes. Failures raise "Cannot create file. FileName = %s" (10104) and
 // "Cannot open file. FileName = %s, Mode = %d" (10105).
 //
-// Read and Write answer the bytes transferred and 0 instead of failing. Size, SetSize and
-// FlushBuffers raise 40103 when the system refuses, so a size is never silently wrong.
+// Read and Write answer the bytes transferred (a read fewer at the end of the file). A
+// read, write, size, truncation or flush that the system refuses raises 40103 with the
+// system's error text ("File operation failed. FileName = %s, Operation = %s, Error = %s"),
+// so a failure is never reported as a short transfer or a wrong size; the position stays
+// where it was.
 #pragma once
 
 #include <string>

@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/common/error_code_test_support.h"
 #include "engine/common/exception.h"
 #include "engine/common/memory_stream.h"
 #include "platform/os/temporary_file.h"
@@ -17,7 +19,9 @@
 namespace korvel {
 namespace {
 
-class FileStreamTest : public testing::Test {
+using testing::ErrorCode;
+
+class FileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = platform::TemporaryFolder() + "/korvel-file-stream-XXXXXX";
@@ -52,7 +56,6 @@ TEST_F(FileStreamTest, CreateWriteReadAndReopen) {
   char buf[5];
   EXPECT_EQ(again.Read(buf, 5), 5);
   EXPECT_EQ(std::string(buf, 5), "hello");
-  EXPECT_EQ(again.Write("x", 1), 0);  // read-only: 0 bytes instead of a failure
   EXPECT_EQ(again.Position(), 5);
 
   // Creating again empties the file.
@@ -96,6 +99,38 @@ TEST_F(FileStreamTest, OpenAndCreateFailures) {
       EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
     }
   }
+}
+
+// A read or write the system refuses is an error that says why, never a short transfer.
+TEST_F(FileStreamTest, FailedReadsAndWritesCarryTheSystemsErrorText) {
+  {
+    TKRVFileStream f(Path("a.dat"), kFileCreate);
+    f.Write("abc", 3);
+  }
+  TKRVFileStream readOnly(Path("a.dat"), kFileOpenRead);
+  TKRVFileStream directory(dir_, kFileOpenRead);
+  char buf[4];
+  struct Case {
+    const char* name;
+    std::function<void()> transfer;
+    std::string message;
+  } cases[] = {
+      {"a write to a file opened for reading", [&] { readOnly.Write("x", 1); },
+       "File operation failed. FileName = " + Path("a.dat") + ", Operation = pwrite, Error = Bad file descriptor"},
+      {"a read of a directory", [&] { directory.Read(buf, 4); },
+       "File operation failed. FileName = " + dir_ + ", Operation = pread, Error = Is a directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.transfer();
+      ADD_FAILURE() << c.name;
+    } catch (const EKRVException& e) {
+      EXPECT_EQ(e.NativeError(), 40103) << c.name;
+      EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+    }
+  }
+  EXPECT_EQ(readOnly.Position(), 0);
+  EXPECT_EQ(ErrorCode([&] { readOnly.WriteBuffer("x", 1); }), 40103);  // not a short write (40001)
 }
 
 TEST_F(FileStreamTest, CopiesBetweenFileAndMemory) {

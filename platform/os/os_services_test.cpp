@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -47,10 +48,15 @@ TEST(Clock, SourcesCanBeReplaced) {
   EXPECT_EQ(TickCountMs(), 1000);
   t = 1250;
   EXPECT_EQ(TickCountMs(), 1250);
-  SetTickCountSourceForTests(nullptr);
-  int64_t a = TickCountMs();
-  SleepMs(5);
-  EXPECT_GE(TickCountMs() - a, 5);
+  SetTickCountSourceForTests(nullptr);  // the monotonic clock again
+  const auto milliseconds = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const int64_t before = milliseconds();
+  const int64_t tick = TickCountMs();
+  EXPECT_LE(before, tick);
+  EXPECT_LE(tick, milliseconds());
 
   SetNowSourceForTests([] { return LocalDateTime{2026, 12, 13, 18, 0, 0, 0}; });
   EXPECT_EQ(Now().year, 2026);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <vector>
 
 #include "engine/common/exception.h"
 #include "platform/text/code_page_1254.h"
@@ -20,23 +19,19 @@ namespace {
 
 constexpr const char* kDefaultLocale = "tr_TR";
 
-// The two collators of one locale. A set is never freed once published: a comparison
-// running on another thread while the locale is switched keeps using the set it loaded.
+// The two collators of one locale.
 struct Collators {
   std::string locale;
   std::unique_ptr<icu::Collator> caseSensitive;
   std::unique_ptr<icu::Collator> caseInsensitive;
 };
 
+// The set in use. It lives until a new locale replaces it (only before the locale is
+// fixed) and is never freed at exit, so that a comparison made while the process shuts
+// down never finds its collators gone.
 std::atomic<const Collators*> g_current{nullptr};
-std::mutex g_mutex;  // guards publishing a set and the list that owns every set
-
-std::vector<std::unique_ptr<Collators>>& OwnedSets() {
-  // Deliberately never destroyed, so that a comparison made while the process shuts down
-  // never finds its collators gone.
-  static auto* sets = new std::vector<std::unique_ptr<Collators>>();
-  return *sets;
-}
+std::mutex g_mutex;  // guards replacing the set and g_fixed
+bool g_fixed = false;
 
 void Check(UErrorCode status, const char* what) {
   if (U_FAILURE(status))
@@ -46,11 +41,10 @@ void Check(UErrorCode status, const char* what) {
 std::unique_ptr<Collators> MakeCollators(std::string_view name) {
   const std::string text(name);
   icu::Locale locale(text.c_str());
-  if (text.empty() || locale.isBogus() || std::strlen(locale.getLanguage()) == 0)
-    throw std::invalid_argument("unknown collation locale '" + text + "'");
+  if (text.empty() || locale.isBogus() || std::strlen(locale.getLanguage()) == 0) throw korvel::KRVError(40020, text);
   // A country, when given, must be one that exists.
   if (std::strlen(locale.getCountry()) != 0 && std::strlen(locale.getISO3Country()) == 0)
-    throw std::invalid_argument("unknown collation locale '" + text + "'");
+    throw korvel::KRVError(40020, text);
 
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> cs(icu::Collator::createInstance(locale, status));
@@ -59,8 +53,7 @@ std::unique_ptr<Collators> MakeCollators(std::string_view name) {
   // nothing, and the text is refused rather than silently sorted by the root order.
   UErrorCode localeStatus = U_ZERO_ERROR;
   const icu::Locale valid = cs->getLocale(ULOC_VALID_LOCALE, localeStatus);
-  if (U_FAILURE(localeStatus) || std::strlen(valid.getLanguage()) == 0)
-    throw std::invalid_argument("unknown collation locale '" + text + "'");
+  if (U_FAILURE(localeStatus) || std::strlen(valid.getLanguage()) == 0) throw korvel::KRVError(40020, text);
 
   // Punctuation and blanks are real symbols (so trailing blanks count), case differences
   // are tertiary with lower case first, composed and decomposed forms are equal.
@@ -82,10 +75,9 @@ std::unique_ptr<Collators> MakeCollators(std::string_view name) {
   return set;
 }
 
+// Makes `set` the one in use and frees the one it replaces. Called with g_mutex held.
 void Publish(std::unique_ptr<Collators> set) {
-  // Called with g_mutex held.
-  OwnedSets().push_back(std::move(set));
-  g_current.store(OwnedSets().back().get(), std::memory_order_release);
+  delete g_current.exchange(set.release(), std::memory_order_acq_rel);
 }
 
 const Collators& Current() {
@@ -152,7 +144,30 @@ class DecodedCp1254 {
 void SetCollationLocale(std::string_view locale) {
   auto set = MakeCollators(locale);  // outside the lock: creating a collator takes a while
   std::lock_guard lock(g_mutex);
+  const Collators* current = g_current.load(std::memory_order_acquire);
+  const std::string inUse = current ? current->locale : kDefaultLocale;
+  if (set->locale == inUse) {
+    if (current == nullptr) Publish(std::move(set));
+    return;
+  }
+  if (g_fixed) throw korvel::KRVError(40019, inUse, set->locale);
   Publish(std::move(set));
+}
+
+void FixCollationLocale() {
+  Current();  // the default set, when none was chosen
+  std::lock_guard lock(g_mutex);
+  g_fixed = true;
+}
+
+bool CollationLocaleFixed() {
+  std::lock_guard lock(g_mutex);
+  return g_fixed;
+}
+
+void UnfixCollationLocaleForTests() {
+  std::lock_guard lock(g_mutex);
+  g_fixed = false;
 }
 
 std::string CollationLocale() { return Current().locale; }

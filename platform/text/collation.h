@@ -23,12 +23,21 @@
 
 namespace platform {
 
-// Selects the collation locale for the whole process; call before any comparison. Until
-// then the order is "tr_TR". Throws std::invalid_argument, changing nothing, for a locale
-// whose language the collation library has no data for or whose country does not exist
-// ("xx_YY", "tr_XX", ""). Every locale set stays in memory until the process ends, since a
-// comparison on another thread may still be using it: set it at start, not per statement.
+// The collation locale is one setting of the whole process, because the order of stored
+// indexes depends on it: it may change only until it is fixed, which the engine does when
+// its first database opens (FixCollationLocale). Until it is set the order is "tr_TR".
+//
+// SetCollationLocale selects a locale. Setting the locale in use again changes nothing;
+// after FixCollationLocale any other locale raises 40019, changing nothing. A locale whose
+// language the collation library has no data for or whose country does not exist ("xx_YY",
+// "tr_XX", "") raises 40020. The collators of the locale replaced are freed, so the locale
+// is set at start-up, while no other thread compares texts.
 void SetCollationLocale(std::string_view locale);
+// Fixes the locale in use; idempotent. From then on texts always compare in that order.
+void FixCollationLocale();
+bool CollationLocaleFixed();
+// For tests that fix the locale: lets it change again.
+void UnfixCollationLocaleForTests();
 std::string CollationLocale();
 
 int CollateUtf16(std::u16string_view a, std::u16string_view b, bool caseInsensitive);

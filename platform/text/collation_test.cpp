@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/common/error_code_test_support.h"
+#include "engine/common/exception.h"
 #include "platform/text/code_page_1254.h"
 #include "platform/text/unicode_text.h"
 
@@ -22,11 +21,14 @@ std::string Cp(std::string_view utf8) { return Utf8ToCp1254(utf8); }
 int Cs(std::string_view a, std::string_view b) { return CollateCp1254(Cp(a), Cp(b), false); }
 int Ci(std::string_view a, std::string_view b) { return CollateCp1254(Cp(a), Cp(b), true); }
 
-// Every test starts and ends with the default locale.
+// Every test starts and ends with the default locale, not fixed.
 class Collation : public ::testing::Test {
  protected:
   void SetUp() override { SetCollationLocale("tr_TR"); }
-  void TearDown() override { SetCollationLocale("tr_TR"); }
+  void TearDown() override {
+    UnfixCollationLocaleForTests();
+    SetCollationLocale("tr_TR");
+  }
 };
 
 TEST(CollationDefault, TurkishWhateverTheEnvironmentSays) {
@@ -151,7 +153,7 @@ TEST_F(Collation, LocaleSetting) {
   EXPECT_EQ(CollationLocale(), "tr_TR");
   for (const char* bad : {"xx_YY", "", "tr_XX", "qq", "root"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(SetCollationLocale(bad), std::invalid_argument);
+    EXPECT_EQ(korvel::testing::ErrorCode([&] { SetCollationLocale(bad); }), 40020);
   }
   EXPECT_EQ(CollationLocale(), "tr_TR");  // a refused locale changes nothing
 
@@ -164,29 +166,24 @@ TEST_F(Collation, LocaleSetting) {
   EXPECT_EQ(Ci("i", "İ"), 0);
 }
 
-TEST_F(Collation, SafeWhileTheLocaleChangesOnAnotherThread) {
-  std::atomic<bool> stop{false};
-  std::atomic<int> wrong{0};
-  std::atomic<long> compared{0};
-  std::vector<std::thread> readers;
-  for (int t = 0; t < 3; ++t)
-    readers.emplace_back([&] {
-      const std::string c = Cp("c"), cc = Cp("ç"), d = "d";
-      while (!stop.load()) {
-        // Both locales order c < ç < d.
-        if (CollateCp1254(c, cc, false) != -1 || CollateCp1254(cc, d, true) != -1) ++wrong;
-        ++compared;
-      }
-    });
-  for (int i = 0; i < 20; ++i) {
-    // Let the readers compare with each locale before switching again.
-    const long seen = compared.load();
-    while (compared.load() < seen + 50) std::this_thread::yield();
-    SetCollationLocale(i % 2 ? "tr_TR" : "tr");
+// Index order is stored, so once a database is open the order never changes under it.
+TEST_F(Collation, TheLocaleIsFixedOnceTheFirstDatabaseOpens) {
+  SetCollationLocale("en_US");
+  EXPECT_FALSE(CollationLocaleFixed());
+  FixCollationLocale();
+  EXPECT_TRUE(CollationLocaleFixed());
+  try {
+    SetCollationLocale("tr_TR");
+    ADD_FAILURE() << "a change of a fixed locale was applied";
+  } catch (const korvel::EKRVException& e) {
+    EXPECT_EQ(e.NativeError(), 40019);
+    EXPECT_EQ(e.Message(), "The collation 'en_US' is in use by open databases and cannot change to 'tr_TR' - Native error: 40019");
   }
-  stop = true;
-  for (auto& r : readers) r.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(CollationLocale(), "en_US");
+  EXPECT_NE(Ci("i", "İ"), 0);  // still the English order
+  SetCollationLocale("en_US");  // the locale in use: nothing changes
+  FixCollationLocale();
+  EXPECT_EQ(CollationLocale(), "en_US");
 }
 
 }  // namespace

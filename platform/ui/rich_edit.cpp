@@ -4,9 +4,9 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 #include "platform/ui/rtf_text_document.h"
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/rtf_document.h"
+#include "platform/ui/rtf/rtf_document.h"
 
 namespace platform {
 

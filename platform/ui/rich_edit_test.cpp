@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 #include "platform/ui/rtf_text_document.h"
 
 namespace platform {
@@ -111,7 +111,7 @@ TEST(RichEdit, TypedTextIsSavedInTheWidgetFont) {
   edit.textCursor().insertText(QStringLiteral("Soru"));
   const std::string rtf = edit.RichText();
   EXPECT_NE(rtf.find("\\fcharset162 Times New Roman;"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("\\b\\f0\\fs28 Soru\\par"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\b\\f0\\fs28 Soru\\b0\\par"), std::string::npos) << rtf;
 }
 
 TEST(RichEdit, LocalisedFontAliasIsShownByFamilyAndSavedAsWritten) {

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QTextDocument>
 
-#include "platform/ui/rtf_document.h"
+#include "platform/ui/rtf/rtf_document.h"
 
 namespace platform {
 

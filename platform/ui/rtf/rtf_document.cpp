@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_document.h"
+#include "platform/ui/rtf/rtf_document.h"
 
 namespace platform {
 

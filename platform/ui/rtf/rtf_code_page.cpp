@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_code_page.h"
+#include "platform/ui/rtf/rtf_code_page.h"
 
 #include <unicode/ucnv.h>
 

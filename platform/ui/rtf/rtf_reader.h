@@ -21,7 +21,7 @@
 
 #include <string_view>
 
-#include "platform/ui/rtf_document.h"
+#include "platform/ui/rtf/rtf_document.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text/code_page_1254.h"
-#include "platform/ui/rtf_code_page.h"
+#include "platform/ui/rtf/rtf_code_page.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 
 #include <gtest/gtest.h>
 

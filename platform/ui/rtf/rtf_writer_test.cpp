@@ -1,9 +1,9 @@
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/text/unicode_text.h"
-#include "platform/ui/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 
 namespace platform {
 namespace {
@@ -27,8 +27,53 @@ TEST(RtfWriter, WritesAsARichEditDoes) {
   doc.paragraphs.push_back(p);
   EXPECT_EQ(WriteRtf(doc),
             "{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl{\\f0\\fnil\\fcharset162 Times New Roman;}}\r\n"
-            "\\viewkind4\\uc1\\pard\\b\\f0\\fs28 A\\'e7\\'fdlar\\'fdn \\ul toplam\\'fd\\ulnone  ka\\'e7t\\'fdr?\\par\r\n"
+            "\\viewkind4\\uc1\\pard\\b\\f0\\fs28 A\\'e7\\'fdlar\\'fdn \\ul toplam\\'fd\\ulnone  ka\\'e7t\\'fdr?\\b0\\par\r\n"
             "}");
+}
+
+// A format that runs to the end of a paragraph is closed before the paragraph mark, so that
+// text after it (a later paragraph, or text appended to what was written) does not take
+// the format over.
+TEST(RtfWriter, FormatsOpenAtTheEndOfAParagraphAreClosed) {
+  struct Case {
+    const char* name;
+    void (*set)(RtfCharFormat&);
+    const char* closing;
+  } cases[] = {
+      {"bold", [](RtfCharFormat& f) { f.bold = true; }, "\\b0\\par"},
+      {"italic", [](RtfCharFormat& f) { f.italic = true; }, "\\i0\\par"},
+      {"underline", [](RtfCharFormat& f) { f.underline = true; }, "\\ulnone\\par"},
+      {"strike", [](RtfCharFormat& f) { f.strike = true; }, "\\strike0\\par"},
+      {"superscript", [](RtfCharFormat& f) { f.vertical = RtfVerticalAlign::Superscript; }, "\\nosupersub\\par"},
+      {"colour", [](RtfCharFormat& f) { f.color = RtfColor{255, 0, 0}; }, "\\cf0\\par"},
+      {"highlight", [](RtfCharFormat& f) { f.highlight = RtfColor{0, 255, 0}; }, "\\highlight0\\par"},
+  };
+  for (const Case& c : cases) {
+    RtfCharFormat format;
+    c.set(format);
+    RtfDocument doc;
+    RtfParagraph formatted;
+    formatted.Append(u"A", format);
+    doc.paragraphs = {formatted, RtfParagraph{}};
+    std::string rtf = WriteRtf(doc);
+    EXPECT_NE(rtf.find(std::string(" A") + c.closing), std::string::npos) << c.name << ": " << rtf;
+
+    // Text appended after the last paragraph mark starts without the format.
+    ASSERT_EQ(rtf.back(), '}');
+    rtf.pop_back();
+    const RtfDocument back = ReadRtf(rtf + "later\\par}");
+    ASSERT_EQ(back.paragraphs.size(), 3u) << c.name;
+    ASSERT_EQ(back.paragraphs[2].runs.size(), 1u) << c.name;
+    const RtfCharFormat& later = back.paragraphs[2].runs[0].format;
+    RtfCharFormat plain;
+    plain.font = later.font;
+    plain.sizeHalfPoints = later.sizeHalfPoints;
+    EXPECT_EQ(later, plain) << c.name;
+    RtfCharFormat first = back.paragraphs[0].runs.at(0).format;
+    first.font = format.font;
+    first.sizeHalfPoints = format.sizeHalfPoints;
+    EXPECT_EQ(first, format) << c.name;
+  }
 }
 
 TEST(RtfWriter, EscapesAndCharactersBeyondTheCodePage) {

@@ -1,4 +1,4 @@
-#include "platform/ui/rtf_writer.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 #include <map>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include "platform/text/code_page_1254.h"
 #include "platform/text/unicode_text.h"
-#include "platform/ui/rtf_code_page.h"
+#include "platform/ui/rtf/rtf_code_page.h"
 
 namespace platform {
 
@@ -66,6 +66,7 @@ class Writer {
         CharFormat(run.format);
         Text(run.text, IsSymbolFont(fonts_[FontIndex(run.format.font)]), false);
       }
+      CloseCharFormat();
       out_ += "\\par\r\n";
       needSpace_ = false;
     }
@@ -135,6 +136,18 @@ class Writer {
       Word("highlight", format.highlight ? ColorIndex(*format.highlight, false) : 0);
     }
     current_ = format;
+  }
+
+  // Closes every character format still open, so that the paragraph mark and whatever
+  // follows it start without them: bold, italic, underline, strike, raised or lowered
+  // text, colour and highlight. Font and size stay.
+  void CloseCharFormat() {
+    RtfCharFormat closed = current_;
+    closed.bold = closed.italic = closed.underline = closed.strike = false;
+    closed.vertical = RtfVerticalAlign::Normal;
+    closed.color.reset();
+    closed.highlight.reset();
+    if (!(closed == current_)) CharFormat(closed);
   }
 
   void Literal(char c) {
