@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/common/crc32.h"
+#include "engine/common/error_code_test_support.h"
 #include "engine/common/exception.h"
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_stream.h"
@@ -19,6 +20,7 @@ namespace korvel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::ErrorCode;
 constexpr int32_t kBlock = 1000;
 
 // Text with some repetition, so that every algorithm has something to compress.
@@ -46,15 +48,6 @@ TKRVCompressedStreamDescriptor Describe(TKRVCompressionAlgorithm algorithm, int 
   d.CompressionAlgorithm = static_cast<uint8_t>(algorithm);
   d.CompressionMode = static_cast<uint8_t>(mode);
   return d;
-}
-
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EKRVException& e) {
-    return e.NativeError();
-  }
-  return 0;
 }
 
 // Writes `data` as a new stream over `stored` and answers the descriptor to reopen it.
@@ -88,7 +81,7 @@ std::vector<int64_t> HeaderPositions(TKRVMemoryStream& stored) {
   return positions;
 }
 
-class EveryAlgorithm : public testing::TestWithParam<TKRVCompressionAlgorithm> {};
+class EveryAlgorithm : public ::testing::TestWithParam<TKRVCompressionAlgorithm> {};
 
 TEST_P(EveryAlgorithm, RoundTripsAtBlockBoundaries) {
   const auto algorithm = GetParam();
@@ -146,7 +139,7 @@ TEST_P(EveryAlgorithm, CopiesInAndOutOverATemporaryStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, EveryAlgorithm,
-                         testing::Values(TKRVCompressionAlgorithm::None, TKRVCompressionAlgorithm::Zlib,
+                         ::testing::Values(TKRVCompressionAlgorithm::None, TKRVCompressionAlgorithm::Zlib,
                                          TKRVCompressionAlgorithm::Bzip, TKRVCompressionAlgorithm::Ppm),
                          [](const auto& info) { return std::string(CompressionAlgorithmName(info.param)); });
 
@@ -268,7 +261,7 @@ TEST(CompressedBLOBStream, ReadingAPositionDecompressesOneBlock) {
 
 // A value of three "ZLIB" blocks (1000, 1000 and 600 bytes) stored from position 0, with
 // the positions of the second and third block headers.
-class ThreeBlocks : public testing::Test {
+class ThreeBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
     data = Sample(2600, 2);
