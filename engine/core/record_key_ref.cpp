@@ -6,6 +6,7 @@
 #include "engine/common/exception.h"
 #include "engine/core/native_value.h"
 #include "engine/core/record_layout.h"
+#include "engine/core/table_data.h"
 #include "engine/core/value_compare.h"
 
 namespace korvel {
@@ -29,10 +30,9 @@ void TKRVRecordKeyRef::ResetComparison() {
   std::fill(PartialLengths.begin(), PartialLengths.end(), -1);
 }
 
-void TKRVRecordKeyRef::Prepare(const TKRVIndexDef& indexDef, TKRVRecordSource* tableData) {
+void TKRVRecordKeyRef::Prepare(const TKRVIndexDef& indexDef, TKRVTableData* tableData) {
   if (tableData == nullptr) throw KRVError(20044);
-  const TKRVFieldDefs* fields = tableData->RecordFieldDefs();
-  if (fields == nullptr) throw KRVError(20045);
+  const TKRVFieldDefs* fields = &tableData->FieldDefs();
   TableData = tableData;
   SetColumnCount(indexDef.ColumnCount());
   int32_t keyOffset = 0;
@@ -95,8 +95,8 @@ void TKRVRecordKeyRef::MakeFullKey(const uint8_t* buffer, uint8_t* key) const {
 }
 
 void TKRVRecordKeyRef::MakeFullKeyFromRecordID(const uint8_t* recordID, uint8_t* key, int32_t sessionID) {
-  if (TableData == nullptr || TableData->RecordFieldDefs() == nullptr) throw KRVError(20170);
-  scratchRecord_.assign(static_cast<size_t>(TableData->RecordFieldDefs()->MemoryRecordSize()), 0);
+  if (TableData == nullptr) throw KRVError(20170);
+  scratchRecord_.assign(static_cast<size_t>(TableData->FieldDefs().MemoryRecordSize()), 0);
   if (!TableData->ReadRecord(sessionID, TKRVRecordID::Load(recordID), scratchRecord_.data())) throw KRVError(20170);
   MakeFullKey(scratchRecord_.data(), key);
 }

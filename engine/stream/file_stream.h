@@ -12,6 +12,7 @@
 // FlushBuffers raise 40103 when the system refuses, so a size is never silently wrong.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/common/stream.h"
@@ -58,5 +59,9 @@ class TKRVFileStream : public TKRVStream {
   int64_t position_ = 0;
   std::string fileName_;
 };
+
+// A new temporary file (platform::TemporaryFile) as a stream; 10104 "Cannot create file.
+// FileName = %s" with the name pattern when it cannot be created.
+std::unique_ptr<TKRVFileStream> OpenTemporaryFileStream();
 
 }  // namespace korvel
