@@ -81,19 +81,30 @@ void TKRVBaseConstraintManager::ResolveOne(TKRVConstraintDef& def, const TKRVCon
   }
 }
 
-void TKRVBaseConstraintManager::Resolve(TKRVConstraintDefs& defs, int unknownTypeCode) const {
-  for (int i = 0; i < defs.Count(); ++i) {
-    const uint8_t type = defs.GetItem(i).ConstraintType();
+void TKRVBaseConstraintManager::CopyDefinitions(const TKRVConstraintDefs& from, TKRVConstraintDefs& to,
+                                                int unknownTypeCode) {
+  for (int i = 0; i < from.Count(); ++i) {
+    const uint8_t type = from.GetItem(i).ConstraintType();
     if (type != ctPrimary && type != ctUnique && type != ctNotNull && type != ctCheck) throw KRVError(unknownTypeCode);
   }
+  TKRVConstraintDefs copy;
+  for (int i = 0; i < from.Count(); ++i) {
+    std::unique_ptr<TKRVConstraintDef> item = CreateConstraintDef(from.GetItem(i).ConstraintType());
+    item->Assign(from.GetItem(i));
+    copy.Add(std::move(item));
+  }
+  to = std::move(copy);
+}
+
+void TKRVBaseConstraintManager::Resolve(TKRVConstraintDefs& defs, int) const {
   for (int i = 0; i < defs.Count(); ++i) ResolveOne(defs.GetItem(i), defs);
 }
 
 void TKRVBaseConstraintManager::Assign(const TKRVConstraintDefs& constraintDefs, int unknownTypeCode) {
   TKRVConstraintDefs copy;
-  copy.Assign(constraintDefs);
+  CopyDefinitions(constraintDefs, copy, unknownTypeCode);
   Resolve(copy, unknownTypeCode);
-  FConstraintDefs.Assign(copy);
+  FConstraintDefs = std::move(copy);
 }
 
 void TKRVBaseConstraintManager::LoadFromStream(TKRVStream& stream) {
@@ -107,10 +118,10 @@ void TKRVBaseConstraintManager::AddIndexConstraint(const TKRVIndexDef& indexDef)
   def->Target.Name = indexDef.Name();
   def->SetObjectID(FTableData.Database().NextObjectID());
   TKRVConstraintDefs copy;
-  copy.Assign(FConstraintDefs);
+  CopyDefinitions(FConstraintDefs, copy, 30058);
   const int position = copy.Add(std::move(def));
   ResolveOne(copy.GetItem(position), copy);
-  FConstraintDefs.Assign(copy);
+  FConstraintDefs = std::move(copy);
 }
 
 void TKRVBaseConstraintManager::DropIndexConstraint(int32_t indexID) {

@@ -38,6 +38,11 @@ class TKRVBaseConstraintManager {
   TKRVBaseConstraintManager& operator=(const TKRVBaseConstraintManager&) = delete;
   virtual ~TKRVBaseConstraintManager() = default;
 
+  // Copies every definition of `from` into `to` (emptied first). Unlike Assign of the list it
+  // accepts unnamed definitions, which the table names when it takes them; `unknownTypeCode`
+  // is raised for a type other than 0, 2, 3, 4, with `to` unchanged.
+  static void CopyDefinitions(const TKRVConstraintDefs& from, TKRVConstraintDefs& to, int unknownTypeCode);
+
   TKRVConstraintDefs& ConstraintDefs() noexcept { return FConstraintDefs; }
   const TKRVConstraintDefs& ConstraintDefs() const noexcept { return FConstraintDefs; }
 

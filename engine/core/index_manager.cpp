@@ -108,7 +108,10 @@ int32_t TKRVBaseIndexManager::CreateTemporaryIndex(int32_t sessionID, std::span<
     name = "TEMPORARY_INDEX_" + std::to_string(platform::RandomBelow(kTemporaryIndexNumbers));
   } while (FIndexDefs.IndexOfName(name) >= 0);
   def.SetName(name);
-  def.SetColumns(fieldNames, directions, caseOptions);
+  // Empty direction and case lists accept either, here the defaults.
+  const std::vector<std::string> defaults(fieldNames.size());
+  def.SetColumns(fieldNames, directions.empty() ? std::span<const std::string>(defaults) : directions,
+                 caseOptions.empty() ? std::span<const std::string>(defaults) : caseOptions);
   def.SetTemporary(true);
   def.SetUnique(false);
   def.SetPrimary(false);

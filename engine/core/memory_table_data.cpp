@@ -47,7 +47,7 @@ void TKRVMemoryTableData::CreateRecordManager() {
 void TKRVMemoryTableData::SetConstraintDefs(const TKRVConstraintDefs& constraintDefs) {
   TAccess access(*this);
   TKRVConstraintDefs copy;
-  copy.Assign(constraintDefs);
+  TKRVBaseConstraintManager::CopyDefinitions(constraintDefs, copy, 30040);
   for (int i = 0; i < copy.Count(); ++i) copy.GetItem(i).SetObjectID(Database().NextObjectID());
   ConstraintManager().Assign(copy, 30040);
 }

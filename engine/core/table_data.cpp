@@ -55,7 +55,7 @@ void TKRVTableData::SetIndexDefs(const TKRVIndexDefs& indexDefs) {
 void TKRVTableData::SetConstraintDefs(const TKRVConstraintDefs& constraintDefs) {
   TAccess access(*this);
   TKRVConstraintDefs copy;
-  copy.Assign(constraintDefs);
+  TKRVBaseConstraintManager::CopyDefinitions(constraintDefs, copy, 30058);
   for (int i = 0; i < copy.Count(); ++i) copy.GetItem(i).SetObjectID(FDatabase.NextObjectID());
   FConstraintManager->Assign(copy, 30058);
 }
@@ -78,7 +78,7 @@ void TKRVTableData::CreateStructures(TKRVTableCursor& cursor, const TKRVFieldDef
   SetFieldDefs(fieldDefs);
   SetIndexDefs(indexDefs);
   TKRVConstraintDefs constraints;
-  constraints.Assign(constraintDefs);
+  TKRVBaseConstraintManager::CopyDefinitions(constraintDefs, constraints, unknownConstraintCode);
   for (int i = 0; i < constraints.Count(); ++i) constraints.GetItem(i).SetObjectID(FDatabase.NextObjectID());
   FConstraintManager->Assign(constraints, unknownConstraintCode);
   CreateRecordManager();

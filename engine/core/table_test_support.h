@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "engine/common/little_endian.h"
 #include "engine/common/memory_manager.h"
 #include "engine/core/cursor_test_support.h"
+#include "engine/core/memory_database.h"
+#include "engine/core/memory_table_data.h"
 #include "engine/core/record_layout.h"
 #include "engine/core/table_data.h"
 #include "platform/text/code_page_1254.h"
@@ -115,6 +118,87 @@ inline std::string GetText(const TKRVFieldDefs& defs, const uint8_t* record, int
   const TKRVFieldDef& f = defs.GetItem(field);
   const char* p = reinterpret_cast<const char*>(record + f.MemoryOffset());
   return platform::Cp1254ToUtf8(std::string_view(p, strnlen(p, static_cast<size_t>(f.MemorySize()))));
+}
+
+// A memory table of an in-memory database of its own, created through a cursor that stays
+// open on it.
+struct MemoryFixture {
+  explicit MemoryFixture(const TKRVFieldDefs& fields, const TKRVIndexDefs& indexes = TKRVIndexDefs(),
+                         const TKRVConstraintDefs& constraints = TKRVConstraintDefs()) {
+    table = static_cast<TKRVMemoryTableData*>(database.GetTableData(cursor));
+    table->CreateTable(cursor, fields, indexes, constraints);
+    cursor.Open(*table);
+  }
+  const TKRVFieldDefs& defs() const { return table->FieldDefs(); }
+  // Inserts a record that `fill` writes into a fresh buffer; answers its id.
+  template <class Fill>
+  TKRVRecordID Insert(Fill fill) {
+    cursor.NewRecord();
+    fill(cursor.RecordBuffer());
+    if (!table->InsertRecord(cursor)) throw std::runtime_error("insert refused");
+    return cursor.RecordID();
+  }
+  // Makes record `id` the cursor's current record.
+  void Position(const TKRVRecordID& id) {
+    cursor.SetRecordID(id);
+    cursor.SetBof(false);
+    cursor.SetEof(false);
+    if (table->GetRecord(cursor, grmCurrent) != grrOK) throw std::runtime_error("no such record");
+  }
+
+  TKRVMemoryDatabaseData database;
+  TableCursor cursor;
+  TKRVMemoryTableData* table = nullptr;
+};
+
+// Everything a failed change must leave as it was: the records in physical order, the
+// entries of every index in its order, the stored bytes of every BLOB value, the
+// autoincrement counters and the record manager's count and Version.
+struct TableState {
+  std::vector<std::pair<TKRVRecordID, std::vector<uint8_t>>> Records;
+  std::vector<std::vector<TKRVRecordID>> Indexes;
+  std::vector<std::vector<uint8_t>> Blobs;
+  std::vector<int64_t> Counters;
+  int64_t Count = 0;
+  int32_t Version = 0;
+  friend bool operator==(const TableState&, const TableState&) = default;
+};
+
+inline TableState CaptureState(TKRVTableData& table, TableCursor& probe) {
+  TableState state;
+  const TKRVFieldDefs& defs = table.FieldDefs();
+  table.ForEachRecord(0, [&](const TKRVRecordID& id, const uint8_t* record) {
+    std::vector<uint8_t> bytes(record, record + defs.MemoryRecordSize());
+    for (int i = 0; i < defs.Count(); ++i) {
+      if (!IsBlobType(defs.GetItem(i).StorageType())) continue;
+      TKRVBlobData data = table.GetBlobData(probe, i, record);
+      state.Blobs.emplace_back(data.Data.data(), data.Data.data() + data.Data.size());
+      // The slot holds the value's address: the bytes behind it are what counts.
+      std::memset(bytes.data() + defs.GetItem(i).MemoryOffset(), 0, 8);
+    }
+    state.Records.emplace_back(id, std::move(bytes));
+  });
+  TKRVIndexDefs& indexDefs = table.IndexManager().IndexDefs();
+  KRVBuffer scratch(static_cast<size_t>(std::max(defs.MemoryRecordSize(), 1)));
+  for (int i = 0; i < indexDefs.Count(); ++i) {
+    TKRVBTreeRecordIndex& index = table.IndexManager().OpenIndex(indexDefs.GetItem(i).ObjectID());
+    std::vector<TKRVRecordID> entries;
+    TKRVRecordRequest request;
+    request.Mode = grmNext;
+    request.AtBOF = true;
+    request.Buffer = scratch.data();
+    for (;;) {
+      index.GetRecord(0, request, table.RecordManager().Version(), nullptr);
+      if (request.Result != grrOK) break;
+      entries.push_back(request.RecordID);
+    }
+    state.Indexes.push_back(std::move(entries));
+  }
+  TKRVAutoincCounters& counters = table.FieldManager().AutoincCounters();
+  for (int i = 0; i < counters.Count(); ++i) state.Counters.push_back(counters.Counter(i));
+  state.Count = table.RecordManager().RecordCount();
+  state.Version = table.RecordManager().Version();
+  return state;
 }
 
 }  // namespace korvel::testing
