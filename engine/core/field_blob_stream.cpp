@@ -107,10 +107,11 @@ int64_t TKRVFieldBlobStream::Size() { return value_->Size() + pendingSize_; }
 
 void TKRVFieldBlobStream::SetSize(int64_t newSize) {
   FlushPending();
+  // Setting the size is a change even when it stays (an empty value written as such).
+  modified_ = true;
   if (newSize == value_->Size()) return;
   value_->SetSize(newSize);
   position_ = std::min(position_, value_->Size());
-  modified_ = true;
 }
 
 TKRVBlobHeader TKRVFieldBlobStream::Finish() {

@@ -58,7 +58,7 @@ class TKRVFieldBlobStream : public TKRVStream {
   void SetSize(int64_t newSize) override;
 
   int FieldNo() const noexcept { return fieldNo_; }
-  // Whether anything was written or resized since the stream was opened.
+  // Whether anything was written since the stream was opened, or its size set.
   bool Modified() const noexcept { return modified_; }
   // Passes the collected bytes on and answers the value's header; the stored bytes are
   // then the first StoredSize bytes of StoredBytes().

@@ -210,7 +210,7 @@ void TKRVTableData::UpdateBitmapBit(TKRVTableCursor& cursor, const TKRVRecordID&
   }
   try {
     bitmap.SetPosition(RecordIDToNumber(id), present && PassesCursor(cursor, nullptr, record));
-    bitmap.SetVersion(FRecordManager->Version());
+    if (!bitmap.Disabled()) bitmap.SetVersion(FRecordManager->Version());
   } catch (...) {
     bitmap.MarkStale();
   }

@@ -16,6 +16,9 @@ bool IsLowerBound(int op) { return op == sopGreater || op == sopGreaterOrEqual |
 bool IsUpperBound(int op) { return op == sopLess || op == sopLessOrEqual || op == sopEqual; }
 bool IsExclusive(int op) { return op == sopGreater || op == sopLess; }
 
+// No index has this id: dropping the offers "except on it" drops them all.
+constexpr int32_t kNoIndex = -2;
+
 // The narrowest range that the conditions on one index allow.
 struct TIndexRange {
   int32_t IndexID = -1;
@@ -245,8 +248,18 @@ bool TKRVTableData::LocateUnlocked(TKRVTableCursor& cursor, TKRVScanSearchCondit
       }
     }
   }
+  // The array is handed back as it came: the conditions the expressions offered go.
+  conditions.DropOfferedConditions(kNoIndex);
   if (!found) return false;
-  return MoveTo(cursor, *found);
+  // The record is at hand: it becomes the cursor's without another read.
+  const uint8_t* bytes = (!bestRecord.empty() && chosen != nullptr && chosen->IndexID != cursor.IndexID())
+                             ? bestRecord.data()
+                             : record.data();
+  std::memcpy(cursor.RecordBuffer(), bytes, static_cast<size_t>(FieldDefs().MemoryRecordSize()));
+  cursor.SetRecordID(*found);
+  cursor.SetBof(false);
+  cursor.SetEof(false);
+  return true;
 }
 
 }  // namespace korvel

@@ -17,7 +17,9 @@ TKRVTemporaryPageManager::TKRVTemporaryPageManager(bool keepInMemory)
 
 TKRVTemporaryPageManager::~TKRVTemporaryPageManager() = default;
 
-TKRVFileStream& TKRVTemporaryPageManager::File() {
+TKRVStream* TKRVTemporaryPageManager::File() const noexcept { return FFile.get(); }
+
+TKRVFileStream& TKRVTemporaryPageManager::OpenFile() {
   if (FFile == nullptr) FFile = OpenTemporaryFileStream();
   return *FFile;
 }
@@ -44,7 +46,7 @@ void TKRVTemporaryPageManager::AllocatePage(TKRVPage& page) {
   }
   const int32_t pageNo = FPageCount;
   const int64_t needed = static_cast<int64_t>(kTemporaryPageSize) * (pageNo + 1);
-  TKRVFileStream& file = File();
+  TKRVFileStream& file = OpenFile();
   if (file.Size() < needed) file.SetSize(needed * 3 / 2);
   page.AllocateBuffer();
   MarkUsed(pageNo);
@@ -81,7 +83,7 @@ void TKRVTemporaryPageManager::WritePage(TKRVPage& page) {
     FMemoryPages.WritePage(page);
     return;
   }
-  TKRVFileStream& file = File();
+  TKRVFileStream& file = OpenFile();
   file.SetPosition(static_cast<int64_t>(page.PageNo) * kTemporaryPageSize);
   file.WriteBuffer(page.Buffer, kTemporaryPageSize);
 }

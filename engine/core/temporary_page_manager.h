@@ -44,6 +44,8 @@ class TKRVTemporaryPageManager : public TKRVPageManager {
   int32_t PageCount() const noexcept { return FPageCount; }
   bool KeepInMemory() const noexcept { return FKeepInMemory; }
   bool HasFile() const noexcept { return FFile != nullptr; }
+  // The file of the pages beyond MemoryPageLimit, or nullptr before the first.
+  TKRVStream* File() const noexcept;
   bool IsPageUsed(int32_t pageNo) const noexcept {
     return pageNo >= 0 && pageNo < FUsedPages.BitCount() && FUsedPages.GetBit(pageNo);
   }
@@ -51,7 +53,8 @@ class TKRVTemporaryPageManager : public TKRVPageManager {
  private:
   bool InMemoryPart(int32_t pageNo) const noexcept { return FKeepInMemory || pageNo < FMemoryPageLimit; }
   void MarkUsed(int32_t pageNo);
-  TKRVFileStream& File();
+  // The file, created on first need.
+  TKRVFileStream& OpenFile();
 
   TKRVBitsArray FUsedPages;
   int32_t FPageCount = 0;

@@ -25,6 +25,8 @@ TKRVTemporaryRecordManager::TKRVTemporaryRecordManager(int32_t recordSize, bool 
 
 TKRVTemporaryRecordManager::~TKRVTemporaryRecordManager() = default;
 
+TKRVStream* TKRVTemporaryRecordManager::File() const noexcept { return FFile.get(); }
+
 TKRVRecordID TKRVTemporaryRecordManager::IdOfNumber(int64_t number) noexcept {
   const auto n = static_cast<uint64_t>(number);
   return TKRVRecordID{static_cast<int32_t>(static_cast<uint32_t>(n & 0xFFFFFFFFu)),

@@ -58,6 +58,8 @@ class TKRVTemporaryRecordManager : public TKRVBaseRecordManager {
   int32_t BufferedCount() const noexcept { return FBufferedCount; }
   bool KeepInMemory() const noexcept { return FKeepInMemory; }
   bool HasFile() const noexcept { return FFile != nullptr; }
+  // The file of the records beyond MemoryLimit, or nullptr before the first.
+  TKRVStream* File() const noexcept;
 
  private:
   bool InMemory(int64_t number) const noexcept { return FKeepInMemory || number < FMemoryLimit; }
