@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -41,6 +43,31 @@ inline void RegisterEngineCollation(sqlite3* db, const char* name, EngineCollati
   CheckSqlite(sqlite3_create_collation_v2(db, name, SQLITE_UTF8, collation, CompareForSqlite, nullptr), db,
               "collation");
 }
+
+// Wall and CPU seconds of one timed phase.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Measures a phase in wall time and in the CPU time of this thread: on a shared machine
+// the CPU time is the steadier figure.
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ThreadCpuSeconds()) {}
+  Timing Elapsed() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), ThreadCpuSeconds() - cpu_};
+  }
+
+ private:
+  static double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
 
 // The console table, plus the ratio of an engine figure to its SQLite figure: the CPU time of
 // a run (both sides are single-threaded, and CPU time stays meaningful on a machine that other
