@@ -462,6 +462,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("  (result check: %s)\n", agree ? "both engines gave the same results" : "MISMATCH");
+  // Tables a filtered run left behind go before their databases.
+  gW9.reset();
+  gW8.reset();
+  gW10Source.reset();
   gEngine.reset();
   return agree ? 0 : 1;
 }

@@ -407,8 +407,10 @@ bool TKRVBTreeRecordIndex::HasKey(int32_t sessionID, const uint8_t* buffer, cons
       if (keyRef_.CompareKeys(MakeSearchKey(buffer), entryKey.data(), nullptr, nullptr, sessionID, false) != 0)
         return false;
     } else {
+      // Stored keys that equal an uncut value's stored key hold that value: only a cut
+      // value needs the records compared.
       ConditionScope scope(keyRef_, nullptr);
-      cut = keyRef_.ComparesTruncatedParts();
+      cut = keyRef_.ComparesTruncatedParts() && keyRef_.KeyWasCut(MakeSearchKey(buffer));
     }
     const TKRVRecordID id = TKRVRecordID::Load(ref);
     if (except != nullptr && id == *except) continue;

@@ -110,6 +110,15 @@ bool TKRVRecordKeyRef::WasCut(const TColumn& column, const uint8_t* key) const {
   return SlotTextLength(part + 1, kept, wide) == (wide ? kept / 2 : kept);
 }
 
+bool TKRVRecordKeyRef::KeyWasCut(const uint8_t* key) const {
+  const int32_t columns = std::min<int32_t>(CompareColumnCount, static_cast<int32_t>(Columns.size()));
+  for (int32_t i = 0; i < columns; ++i) {
+    const TColumn& c = Columns[static_cast<size_t>(i)];
+    if (c.TruncationReserve > 0 && WasCut(c, key)) return true;
+  }
+  return false;
+}
+
 inline int TKRVRecordKeyRef::ComparePart(const TColumn& c, int32_t columnNo, const uint8_t* left,
                                          const uint8_t* right, int32_t offset, int32_t valueSize) const {
   const auto type = static_cast<TKRVStorageType>(c.StorageType);

@@ -49,6 +49,10 @@ class TKRVRecordKeyRef : public TKRVBTreeKeyRef {
   // The full key of a stored record (20170 when it cannot be read).
   void MakeFullKeyFromRecordID(const uint8_t* recordID, uint8_t* key, int32_t sessionID);
 
+  // Whether a value of the compared columns of the stored key `key` was cut short, so that
+  // its stored key can equal the stored key of another, longer value.
+  bool KeyWasCut(const uint8_t* key) const;
+
   // Resets CompareColumnCount to every column and PartialLengths to whole values.
   void ResetComparison();
 

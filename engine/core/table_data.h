@@ -262,6 +262,12 @@ class TKRVTableData {
 
   // --- search conditions ---
   bool LocateUnlocked(TKRVTableCursor& cursor, TKRVScanSearchConditionArray& conditions);
+  // A key search with nothing else to test: one condition (equal, greater, greater or
+  // equal) on the cursor's own index, read straight from the index.
+  bool SeekOnCursorIndex(TKRVTableCursor& cursor, const TKRVScanSearchCondition& condition);
+  // Leaves the index position of a found record in the cursor's position cache, so that
+  // the next step from it needs no search.
+  void RememberPosition(TKRVTableCursor& cursor, const TKRVScanState& state, const TKRVRecordID& id);
   // Whether a record satisfies one condition.
   bool Satisfies(const TKRVScanSearchCondition& condition, const uint8_t* record);
 
@@ -274,6 +280,8 @@ class TKRVTableData {
   std::unique_ptr<TKRVBaseRecordManager> FRecordManager;
   std::vector<TKRVTableCursor*> FCursors;
   uint8_t FTemporaryFlag = 0;
+  // A record buffer for key searches (operations run one at a time under the lock).
+  KRVBuffer searchRecord_;
 
   friend class TKRVSearchPlan;
 };

@@ -82,9 +82,42 @@ bool TKRVTableData::FindKey(TKRVTableCursor& cursor, bool exclusive) {
   if (condition.Operator == sopNone) condition.Operator = sopEqual;
   if (exclusive && condition.Operator == sopGreaterOrEqual) condition.Operator = sopGreater;
   if (exclusive && condition.Operator == sopLessOrEqual) condition.Operator = sopLess;
+  if (!cursor.Range().Active() && !cursor.HasFilter() &&
+      (condition.Operator == sopEqual || condition.Operator == sopGreater || condition.Operator == sopGreaterOrEqual))
+    return SeekOnCursorIndex(cursor, condition);
   TKRVScanSearchConditionArray conditions;
   conditions.AddCopy(condition);
   return LocateUnlocked(cursor, conditions);
+}
+
+void TKRVTableData::RememberPosition(TKRVTableCursor& cursor, const TKRVScanState& state, const TKRVRecordID& id) {
+  TKRVIndexPositionCache& cache = cursor.PositionCache();
+  cache.Path = state.CurrentPath;
+  cache.IndexID = cursor.IndexID();
+  cache.RecordID = id;
+  cache.Version = FRecordManager->Version();
+}
+
+bool TKRVTableData::SeekOnCursorIndex(TKRVTableCursor& cursor, const TKRVScanSearchCondition& condition) {
+  const int32_t session = cursor.SessionID();
+  TKRVBTreeRecordIndex& index = FIndexManager->OpenIndex(condition.IndexID);
+  const auto size = static_cast<size_t>(std::max(FieldDefs().MemoryRecordSize(), 1));
+  if (searchRecord_.size() != size) searchRecord_ = KRVBuffer(size);
+  TKRVScanState state;
+  TKRVRecordID id;
+  const TKRVScanSearchCondition* end = condition.Operator == sopEqual ? &condition : nullptr;
+  for (bool restart = true; index.ScanNext(session, restart, &state, id, nullptr, end, &condition, true);
+       restart = false) {
+    // The index compares the stored keys; values cut short in them are decided here.
+    if (!ReadRecord(session, id, searchRecord_.data()) || !Satisfies(condition, searchRecord_.data())) continue;
+    std::memcpy(cursor.RecordBuffer(), searchRecord_.data(), size);
+    cursor.SetRecordID(id);
+    cursor.SetBof(false);
+    cursor.SetEof(false);
+    RememberPosition(cursor, state, id);
+    return true;
+  }
+  return false;
 }
 
 bool TKRVTableData::LocateUnlocked(TKRVTableCursor& cursor, TKRVScanSearchConditionArray& conditions) {
@@ -221,6 +254,7 @@ bool TKRVTableData::LocateUnlocked(TKRVTableCursor& cursor, TKRVScanSearchCondit
       if (!accepts(record.data())) continue;
       if (firstWins) {
         found = id;
+        RememberPosition(cursor, state, id);
         break;
       }
       if (!found || before(record.data(), id, bestRecord.data(), *found)) {
