@@ -39,14 +39,10 @@ namespace {
 using namespace korvel;
 using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
-using korvel::bench::RegisterEngineCollation;
 using korvel::bench::Stopwatch;
 using korvel::bench::Timing;
 
-int64_t KeyCount() {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : 1000000;
-}
+int64_t KeyCount() { return korvel::bench::CountFromEnvironment(1000000); }
 
 // Rows of one column in a memory table without indexes of its own; the benchmark keeps
 // one index over them on pages of its own.
@@ -252,25 +248,12 @@ void KorvelRange(benchmark::State& state, bool text) {
 
 EngineCollation gTurkish;
 
-struct SqliteSide {
-  explicit SqliteSide(bool text) {
-    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
-    RegisterEngineCollation(db, "TR", &gTurkish);
-    Exec("PRAGMA page_size=4096");
+struct SqliteSide : korvel::bench::SqliteDatabase {
+  explicit SqliteSide(bool text) : SqliteDatabase(&gTurkish) {
     Exec("PRAGMA cache_size=-262144");
-    Exec("PRAGMA journal_mode=MEMORY");
-    Exec("PRAGMA synchronous=OFF");
     Exec(text ? "CREATE TABLE t(k TEXT COLLATE TR)" : "CREATE TABLE t(k INTEGER)");
     Exec("CREATE INDEX ix ON t(k)");
   }
-  ~SqliteSide() { sqlite3_close(db); }
-  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-  sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-    return st;
-  }
-  sqlite3* db = nullptr;
 };
 
 std::map<bool, std::unique_ptr<SqliteSide>> gSqlite;

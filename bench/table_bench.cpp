@@ -42,15 +42,11 @@ namespace {
 using namespace korvel;
 using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
-using korvel::bench::RegisterEngineCollation;
 using korvel::bench::Stopwatch;
 using korvel::bench::Timing;
 using korvel::testing::TableCursor;
 
-int64_t RowCount() {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : 1000000;
-}
+int64_t RowCount() { return korvel::bench::CountFromEnvironment(1000000); }
 
 std::map<std::string, Timing> gSeconds;  // "<engine>/<phase>"
 std::map<std::string, int64_t> gCheck;   // "<engine>/<phase>" -> a result both must agree on
@@ -281,21 +277,8 @@ void KorvelW10Distinct(benchmark::State& state) {
 
 EngineCollation gTurkish;
 
-struct SqliteDb {
-  SqliteDb() {
-    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
-    RegisterEngineCollation(db, "TR", &gTurkish);
-    Exec("PRAGMA page_size=4096");
-    Exec("PRAGMA journal_mode=MEMORY");
-    Exec("PRAGMA synchronous=OFF");
-  }
-  ~SqliteDb() { sqlite3_close(db); }
-  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-  sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-    return st;
-  }
+struct SqliteDb : korvel::bench::SqliteDatabase {
+  SqliteDb() : SqliteDatabase(&gTurkish) {}
   void Fill(const Data& d) {
     sqlite3_stmt* st = Prepare("INSERT INTO t(id, name, n) VALUES(?, ?, ?)");
     Exec("BEGIN");
@@ -310,7 +293,6 @@ struct SqliteDb {
     Exec("COMMIT");
     sqlite3_finalize(st);
   }
-  sqlite3* db = nullptr;
 };
 
 std::unique_ptr<SqliteDb> gSqlW9, gSqlW8;

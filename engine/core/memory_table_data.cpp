@@ -61,13 +61,7 @@ void TKRVMemoryTableData::CreateTable(TKRVTableCursor& cursor, const TKRVFieldDe
   FinishChange(cursor);
 }
 
-void TKRVMemoryTableData::DeleteTable(int32_t sessionID, bool force) {
-  // Not TAccess: the object is gone before the lock is left.
-  platform::RecursiveLockGuard guard(Database().Lock());
-  TKRVTableData::DeleteTable(sessionID, force);
-  if (force && !Cursors().empty()) return;
-  FreeSelf();
-}
+void TKRVMemoryTableData::DeleteTable(int32_t sessionID, bool force) { DeleteAndFreeSelf(sessionID, force); }
 
 void TKRVMemoryTableData::FreeStoredBlocks(const uint8_t* record) noexcept {
   const TKRVFieldDefs& fields = FieldDefs();
@@ -90,19 +84,6 @@ void TKRVMemoryTableData::EmptyTable(TKRVTableCursor& cursor) {
   TKRVTableData::EmptyTable(cursor);
   FreeAllBlobs();
   MemoryRecordManager().Clear(cursor.SessionID());
-  FinishChange(cursor);
-}
-
-int32_t TKRVMemoryTableData::AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor) {
-  TAccess access(*this);
-  const int32_t id = TKRVTableData::AddIndex(indexDef, cursor);
-  FinishChange(cursor);
-  return id;
-}
-
-void TKRVMemoryTableData::DeleteIndex(int32_t indexID, TKRVTableCursor& cursor) {
-  TAccess access(*this);
-  TKRVTableData::DeleteIndex(indexID, cursor);
   FinishChange(cursor);
 }
 

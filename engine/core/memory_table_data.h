@@ -48,8 +48,6 @@ class TKRVMemoryTableData : public TKRVTableData {
   // gone when this returns.
   void DeleteTable(int32_t sessionID, bool force) override;
   void EmptyTable(TKRVTableCursor& cursor) override;
-  int32_t AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor) override;
-  void DeleteIndex(int32_t indexID, TKRVTableCursor& cursor) override;
   int64_t GetRecordCount(int32_t sessionID) override;
   int64_t RecordIDToNumber(const TKRVRecordID& recordID) override { return recordID.Number; }
   TKRVRecordID NumberToRecordID(int64_t number) override { return TKRVRecordID{static_cast<int32_t>(number), 0}; }

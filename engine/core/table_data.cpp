@@ -86,7 +86,13 @@ void TKRVTableData::CreateStructures(TKRVTableCursor& cursor, const TKRVFieldDef
   FIndexManager->CreateIndexes(cursor.SessionID());
 }
 
-void TKRVTableData::FreeSelf() { FDatabase.FreeTable(*this); }
+void TKRVTableData::DeleteAndFreeSelf(int32_t sessionID, bool force) {
+  // Not TAccess: the object is gone before the lock is left.
+  platform::RecursiveLockGuard guard(FDatabase.Lock());
+  TKRVTableData::DeleteTable(sessionID, force);
+  if (force && !FCursors.empty()) return;
+  FDatabase.FreeTable(*this);
+}
 
 // ---- table operations ----
 
@@ -152,6 +158,7 @@ int32_t TKRVTableData::AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& c
     throw;
   }
   cursor.RestorePosition(position);
+  FinishChange(cursor);
   return id;
 }
 
@@ -161,6 +168,7 @@ void TKRVTableData::DeleteIndex(int32_t indexID, TKRVTableCursor& cursor) {
   if (def == nullptr) throw KRVError(20018);
   if (!def->Temporary()) FConstraintManager->DropIndexConstraint(indexID);
   FIndexManager->DropIndex(cursor.SessionID(), indexID);
+  FinishChange(cursor);
 }
 
 void TKRVTableData::FreeBlob(uint8_t*, int) {}

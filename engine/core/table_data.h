@@ -92,9 +92,10 @@ class TKRVTableData {
   virtual void DetachCursor(TKRVTableCursor& cursor);
   virtual void RenameField(std::string_view oldName, std::string_view newName);
   // Adds and builds the index (the cursor's position is kept); a unique or primary
-  // persistent index added by a cursor that may write adds its constraint. Answers its id.
+  // persistent index added by a cursor that may write adds its constraint; the page changes
+  // are applied unless the cursor is inside a transaction. Answers its id.
   virtual int32_t AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor);
-  // A persistent index's constraint is dropped with it.
+  // A persistent index's constraint is dropped with it; changes applied as for AddIndex.
   virtual void DeleteIndex(int32_t indexID, TKRVTableCursor& cursor);
   virtual int64_t GetRecordCount(int32_t sessionID) = 0;
   virtual int64_t RecordIDToNumber(const TKRVRecordID& recordID) = 0;
@@ -221,8 +222,9 @@ class TKRVTableData {
   // manager, the index trees. The concrete table made its page manager first.
   void CreateStructures(TKRVTableCursor& cursor, const TKRVFieldDefs& fieldDefs, const TKRVIndexDefs& indexDefs,
                         const TKRVConstraintDefs& constraintDefs, int unknownConstraintCode);
-  // Frees this table object through its database (the last thing a caller may do with it).
-  void FreeSelf();
+  // DeleteTable of the base, then, unless Force left cursors attached, the table object is
+  // freed through its database: the object is gone when this returns.
+  void DeleteAndFreeSelf(int32_t sessionID, bool force);
   // The page manager of temporary indexes: the table's own by default.
   virtual TKRVPageManager& TemporaryIndexPageManager() { return *FPageManager; }
 

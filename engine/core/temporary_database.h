@@ -1,28 +1,21 @@
 // TKRVTemporaryDatabaseData: the temporary database "TEMP" of the process, holding the
-// result tables that query execution builds. Every session attached to it has session id 0;
-// object ids come from a counter of its own. Destroying it destroys every table still in it.
+// result tables that query execution builds.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#include "engine/core/database_data.h"
+#include "engine/core/fileless_database.h"
 
 namespace korvel {
 
-class TKRVTemporaryDatabaseData : public TKRVDatabaseData {
+class TKRVTemporaryDatabaseData : public TKRVFilelessDatabaseData {
  public:
   static constexpr std::string_view kDatabaseName = "TEMP";
 
-  TKRVTemporaryDatabaseData() : TKRVDatabaseData(kDatabaseName) {}
-  ~TKRVTemporaryDatabaseData() override;
+  TKRVTemporaryDatabaseData() : TKRVFilelessDatabaseData(kDatabaseName) {}
 
   // A new, empty temporary table named after the cursor's table, entered in the table list.
   TKRVTableData* OpenTableData(TKRVTableCursor& cursor) override;
-  int32_t NextObjectID() override;
-
- private:
-  int32_t FObjectID = 0;
 };
 
 }  // namespace korvel

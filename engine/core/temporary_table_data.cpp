@@ -67,12 +67,7 @@ void TKRVTemporaryTableData::CreateTable(TKRVTableCursor& cursor, const TKRVFiel
   FinishChange(cursor);
 }
 
-void TKRVTemporaryTableData::DeleteTable(int32_t sessionID, bool force) {
-  platform::RecursiveLockGuard guard(Database().Lock());
-  TKRVTableData::DeleteTable(sessionID, force);
-  if (force && !Cursors().empty()) return;
-  FreeSelf();
-}
+void TKRVTemporaryTableData::DeleteTable(int32_t sessionID, bool force) { DeleteAndFreeSelf(sessionID, force); }
 
 void TKRVTemporaryTableData::EmptyTable(TKRVTableCursor& cursor) {
   TAccess access(*this);
@@ -80,19 +75,6 @@ void TKRVTemporaryTableData::EmptyTable(TKRVTableCursor& cursor) {
   TemporaryRecordManager().Clear(cursor.SessionID());
   // BLOB values keep working in the emptied table: a new, empty stream of entries.
   NewBlobStream();
-  FinishChange(cursor);
-}
-
-int32_t TKRVTemporaryTableData::AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor) {
-  TAccess access(*this);
-  const int32_t id = TKRVTableData::AddIndex(indexDef, cursor);
-  FinishChange(cursor);
-  return id;
-}
-
-void TKRVTemporaryTableData::DeleteIndex(int32_t indexID, TKRVTableCursor& cursor) {
-  TAccess access(*this);
-  TKRVTableData::DeleteIndex(indexID, cursor);
   FinishChange(cursor);
 }
 

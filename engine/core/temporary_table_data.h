@@ -45,8 +45,6 @@ class TKRVTemporaryTableData : public TKRVTableData {
   // Base, then the table frees itself (unless Force left cursors attached).
   void DeleteTable(int32_t sessionID, bool force) override;
   void EmptyTable(TKRVTableCursor& cursor) override;
-  int32_t AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor) override;
-  void DeleteIndex(int32_t indexID, TKRVTableCursor& cursor) override;
   int64_t GetRecordCount(int32_t sessionID) override;
   int64_t RecordIDToNumber(const TKRVRecordID& recordID) override {
     return TKRVTemporaryRecordManager::NumberOfId(recordID);
