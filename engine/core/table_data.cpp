@@ -32,6 +32,23 @@ void TKRVTableData::SetRecordManager(std::unique_ptr<TKRVBaseRecordManager> reco
   FRecordManager = std::move(recordManager);
 }
 
+namespace {
+
+// Names of tables, fields and indexes are kept to 254 characters: the stream forms of NOT
+// NULL and CHECK constraints store a table's or field's name with its length plus one in a
+// byte. 40015 for a longer one.
+void CheckNameLength(std::string_view name) {
+  if (name.size() > static_cast<size_t>(kMaxConstraintNameLength))
+    throw KRVError(40015, name, static_cast<int64_t>(name.size()), kMaxConstraintNameLength);
+}
+
+template <class Defs>
+void CheckNameLengths(const Defs& defs) {
+  for (int i = 0; i < defs.Count(); ++i) CheckNameLength(defs.GetItem(i).Name());
+}
+
+}  // namespace
+
 // ---- definitions ----
 
 void TKRVTableData::SetFieldDefs(const TKRVFieldDefs& fieldDefs) {
@@ -75,6 +92,9 @@ void TKRVTableData::RollbackChanges(int32_t sessionID, bool inTransaction) {
 void TKRVTableData::CreateStructures(TKRVTableCursor& cursor, const TKRVFieldDefs& fieldDefs,
                                      const TKRVIndexDefs& indexDefs, const TKRVConstraintDefs& constraintDefs,
                                      int unknownConstraintCode) {
+  CheckNameLength(FTableName);
+  CheckNameLengths(fieldDefs);
+  CheckNameLengths(indexDefs);
   SetFieldDefs(fieldDefs);
   SetIndexDefs(indexDefs);
   TKRVConstraintDefs constraints;
@@ -110,6 +130,7 @@ void TKRVTableData::EmptyTable(TKRVTableCursor& cursor) {
 void TKRVTableData::RenameTable(std::string_view newName) {
   TAccess access(*this);
   if (!FCursors.empty()) throw KRVError(10150, FTableName);
+  CheckNameLength(newName);
   FTableName = newName;
   FConstraintManager->RenameTable(newName);
 }
@@ -132,6 +153,7 @@ void TKRVTableData::RenameField(std::string_view oldName, std::string_view newNa
   if (index < 0) throw KRVError(30343, oldName);
   const int taken = fields.IndexOfName(newName);
   if (taken >= 0 && taken != index) throw KRVError(30344, oldName, newName);
+  CheckNameLength(newName);
   const std::string oldCopy(fields.GetItem(index).Name());
   fields.GetItem(index).SetName(newName);
   if (FIndexManager != nullptr) FIndexManager->RenameFieldInIndexes(oldCopy, newName);
@@ -140,6 +162,7 @@ void TKRVTableData::RenameField(std::string_view oldName, std::string_view newNa
 
 int32_t TKRVTableData::AddIndex(const TKRVIndexDef& indexDef, TKRVTableCursor& cursor) {
   TAccess access(*this);
+  CheckNameLength(indexDef.Name());
   const TKRVCursorPosition position = cursor.SavePosition();
   int32_t id = -1;
   try {

@@ -218,6 +218,33 @@ TEST(TableOperations, OpenCursorsRefuseDeleteAndRename) {
   EXPECT_EQ(fx.database.TableCount(), 0);
 }
 
+TEST(TableOperations, NamesLongerThan254CharactersAreRefused) {
+  const std::string longName(255, 'A');
+  {
+    TKRVMemoryDatabaseData database;
+    TableCursor cursor(longName);
+    TKRVTableData* table = database.GetTableData(cursor);
+    EXPECT_EQ(ErrorCode([&] { table->CreateTable(cursor, ItemFields(), ItemIndexes(), TKRVConstraintDefs()); }),
+              40015);
+  }
+  {
+    TKRVMemoryDatabaseData database;
+    TableCursor cursor;
+    TKRVTableData* table = database.GetTableData(cursor);
+    EXPECT_EQ(ErrorCode([&] {
+                table->CreateTable(cursor, MakeFields({{longName, dtInteger}}), TKRVIndexDefs(), TKRVConstraintDefs());
+              }),
+              40015);
+  }
+  MemoryFixture fx(ItemFields(), ItemIndexes());
+  EXPECT_EQ(ErrorCode([&] { fx.table->RenameField("NAME", longName); }), 40015);
+  TKRVIndexDefs more;
+  EXPECT_EQ(ErrorCode([&] { fx.table->AddIndex(AddIndexDef(more, longName, {"QTY"}), fx.cursor); }), 40015);
+  fx.cursor.Close();
+  EXPECT_EQ(ErrorCode([&] { fx.table->RenameTable(longName); }), 40015);
+  fx.table->RenameTable(std::string(254, 'B'));
+}
+
 TEST(TableOperations, RenameFieldFollowsIntoIndexesAndConstraints) {
   MemoryFixture fx(ItemFields(), ItemIndexes(), ItemConstraints());
   EXPECT_EQ(ErrorCode([&] { fx.table->RenameField("NOPE", "X"); }), 30343);

@@ -167,6 +167,34 @@ TEST(TemporaryTable, ASpilledTableWithAnIndexReadsBackInOrder) {
   EXPECT_EQ(table->GetRecordCount(0), 0);
 }
 
+TEST(TemporaryTable, AppendsMoveTheVersionSoPositionsAreSoughtAgain) {
+  TKRVTemporaryDatabaseData database;
+  TableCursor reader, writer;
+  TKRVTableData* table = database.GetTableData(writer);
+  TKRVIndexDefs indexes;
+  AddIndexDef(indexes, "BY_N", {"N"});
+  table->CreateTable(writer, MakeFields({{"N", dtInteger}}), indexes, TKRVConstraintDefs());
+  writer.Open(*table);
+  reader.Open(*table);
+  for (int32_t n : {10, 20, 30}) {
+    writer.NewRecord();
+    SetInt(table->FieldDefs(), writer.RecordBuffer(), 0, n);
+    ASSERT_TRUE(table->InsertRecord(writer));
+  }
+  reader.UseIndex("BY_N");
+  reader.SetBof(true);
+  ASSERT_EQ(table->GetRecord(reader, grmNext), grrOK);
+  ASSERT_EQ(table->GetRecord(reader, grmNext), grrOK);  // on 20, its path cached
+  const int32_t version = table->RecordManager().Version();
+  // An append that sorts before the reader's record moves the entries of its page.
+  writer.NewRecord();
+  SetInt(table->FieldDefs(), writer.RecordBuffer(), 0, 5);
+  ASSERT_TRUE(table->InsertRecord(writer));
+  EXPECT_NE(table->RecordManager().Version(), version);
+  ASSERT_EQ(table->GetRecord(reader, grmNext), grrOK);
+  EXPECT_EQ(GetInt(table->FieldDefs(), reader.RecordBuffer(), 0), 30);
+}
+
 TEST(TemporaryTable, KeepInMemoryAndCreateErrors) {
   LowMemory low(1000);
   TKRVTemporaryDatabaseData database;
