@@ -222,8 +222,11 @@ int64_t TKRVTableData::GetLastAutoincValue(int fieldNo, const TKRVBaseSession& s
 void TKRVTableData::AfterRollback(int32_t sessionID) {
   TAccess access(*this);
   if (FIndexManager == nullptr) return;
-  for (TKRVTableCursor* cursor : FCursors)
-    if (cursor->SessionID() == sessionID) FIndexManager->RebuildStaleTemporaryIndexes(sessionID);
+  if (std::none_of(FCursors.begin(), FCursors.end(), [&](TKRVTableCursor* c) { return c->SessionID() == sessionID; }))
+    return;
+  FIndexManager->RebuildStaleTemporaryIndexes(sessionID);
+  // Temporary indexes are the session's own and outside its transaction: their pages apply.
+  TemporaryIndexPageManager().ApplyChanges(sessionID);
 }
 
 void TKRVTableData::ApplyDefaults(TKRVTableCursor& cursor, uint8_t* recordBuffer) {
