@@ -96,14 +96,14 @@ void TKRVBaseConstraintManager::CopyDefinitions(const TKRVConstraintDefs& from, 
   to = std::move(copy);
 }
 
-void TKRVBaseConstraintManager::Resolve(TKRVConstraintDefs& defs, int) const {
+void TKRVBaseConstraintManager::Resolve(TKRVConstraintDefs& defs) const {
   for (int i = 0; i < defs.Count(); ++i) ResolveOne(defs.GetItem(i), defs);
 }
 
 void TKRVBaseConstraintManager::Assign(const TKRVConstraintDefs& constraintDefs, int unknownTypeCode) {
   TKRVConstraintDefs copy;
   CopyDefinitions(constraintDefs, copy, unknownTypeCode);
-  Resolve(copy, unknownTypeCode);
+  Resolve(copy);
   FConstraintDefs = std::move(copy);
 }
 
@@ -181,13 +181,8 @@ bool TKRVBaseConstraintManager::CheckOne(const TKRVConstraintDef& def, int32_t s
       }
       if (FTableData.RecordManager().RecordCount() == 0) return true;
       TKRVBTreeRecordIndex& index = FTableData.IndexManager().OpenIndex(def.Target.ObjectID);
-      bool duplicate = false;
-      if (isInsert) {
-        duplicate = index.HasKey(sessionID, record, nullptr);
-      } else {
-        duplicate = index.HasKey(sessionID, record, &recordID);
-      }
-      if (duplicate) return violated(KRVError(def.ConstraintType() == ctPrimary ? 30319 : 30320, def.Name()));
+      // On an update the record keeps its own key.
+      if (index.HasKey(sessionID, record, isInsert ? nullptr : &recordID)) return violated(KRVError(def.ConstraintType() == ctPrimary ? 30319 : 30320, def.Name()));
       return true;
     }
     case ctNotNull: {

@@ -66,7 +66,7 @@ class TKRVBaseConstraintManager {
 
  private:
   // Resolves and names every constraint of `defs`.
-  void Resolve(TKRVConstraintDefs& defs, int unknownTypeCode) const;
+  void Resolve(TKRVConstraintDefs& defs) const;
   void ResolveOne(TKRVConstraintDef& def, const TKRVConstraintDefs& defs) const;
   // False (or raises) when `def` rejects the record.
   bool CheckOne(const TKRVConstraintDef& def, int32_t sessionID, const uint8_t* record, bool raiseErrors,

@@ -284,8 +284,6 @@ class TKRVTableData {
   uint8_t FTemporaryFlag = 0;
   // A record buffer for key searches (operations run one at a time under the lock).
   KRVBuffer searchRecord_;
-
-  friend class TKRVSearchPlan;
 };
 
 }  // namespace korvel
