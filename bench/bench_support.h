@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,6 +24,13 @@ namespace korvel::bench {
 inline void CheckSqlite(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// The number of rows or keys a benchmark works on: KORVEL_BENCH_N (at least 1000), else
+// `fallback`.
+inline int64_t CountFromEnvironment(int64_t fallback) {
+  const char* n = std::getenv("KORVEL_BENCH_N");
+  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : fallback;
 }
 
 // The engine's collation of code page 1254 texts, for SQLite, with a count of its calls.
@@ -41,6 +52,55 @@ inline void RegisterEngineCollation(sqlite3* db, const char* name, EngineCollati
   CheckSqlite(sqlite3_create_collation_v2(db, name, SQLITE_UTF8, collation, CompareForSqlite, nullptr), db,
               "collation");
 }
+
+// An SQLite database in memory with the engine's collation registered as "TR", 4096-byte
+// pages and no journal on disk or syncing.
+class SqliteDatabase {
+ public:
+  explicit SqliteDatabase(EngineCollation* collation) {
+    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
+    RegisterEngineCollation(db, "TR", collation);
+    Exec("PRAGMA page_size=4096");
+    Exec("PRAGMA journal_mode=MEMORY");
+    Exec("PRAGMA synchronous=OFF");
+  }
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+  ~SqliteDatabase() { sqlite3_close(db); }
+  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    return st;
+  }
+
+  sqlite3* db = nullptr;
+};
+
+// Wall and CPU seconds of one timed phase.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Measures a phase in wall time and in the CPU time of this thread: on a shared machine
+// the CPU time is the steadier figure.
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ThreadCpuSeconds()) {}
+  Timing Elapsed() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), ThreadCpuSeconds() - cpu_};
+  }
+
+ private:
+  static double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
 
 // The console table, plus the ratio of an engine figure to its SQLite figure: the CPU time of
 // a run (both sides are single-threaded, and CPU time stays meaningful on a machine that other

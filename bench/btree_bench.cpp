@@ -21,13 +21,15 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/btree_record_index.h"
 #include "engine/core/memory_page_manager.h"
 #include "engine/core/record_layout.h"
-#include "engine/core/record_source.h"
+#include "engine/core/memory_database.h"
+#include "engine/core/memory_table_data.h"
 #include "platform/text/code_page_1254.h"
 #include "bench/bench_support.h"
 #include "platform/text/collation.h"
@@ -37,61 +39,57 @@ namespace {
 using namespace korvel;
 using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
-using korvel::bench::RegisterEngineCollation;
+using korvel::bench::Stopwatch;
+using korvel::bench::Timing;
 
-int64_t KeyCount() {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : 1000000;
-}
+int64_t KeyCount() { return korvel::bench::CountFromEnvironment(1000000); }
 
-// Rows of one column held in memory, served to the index as a table would.
-class Rows : public TKRVRecordSource {
+// Rows of one column in a memory table without indexes of its own; the benchmark keeps
+// one index over them on pages of its own.
+class Rows {
  public:
-  explicit Rows(bool text) {
-    TKRVFieldDef& f = defs_.AddCreated();
+  explicit Rows(bool text)
+      : table_(static_cast<TKRVMemoryTableData&>(database_.AddTable(std::make_unique<TKRVMemoryTableData>(database_, "T")))) {
+    TKRVFieldDefs defs;
+    TKRVFieldDef& f = defs.AddCreated();
     f.SetName("K");
     f.SetDataType(text ? dtString : dtInteger, text ? 40 : 0);
-    defs_.ComputeOffsets();
-    size_ = defs_.MemoryRecordSize();
-    offset_ = f.MemoryOffset();
-    memorySize_ = f.MemorySize();
+    table_.SetFieldDefs(defs);
+    table_.SetIndexDefs(TKRVIndexDefs());
+    table_.CreateRecordManager();
+    size_ = table_.FieldDefs().MemoryRecordSize();
+    offset_ = table_.FieldDefs().GetItem(0).MemoryOffset();
+    memorySize_ = table_.FieldDefs().GetItem(0).MemorySize();
+    buffer_.assign(static_cast<size_t>(size_), 0);
   }
-  const TKRVFieldDefs* RecordFieldDefs() const override { return &defs_; }
-  bool ReadRecord(int32_t, const TKRVRecordID& id, uint8_t* buffer) override {
-    if (id.Number < 0 || static_cast<size_t>(id.Number) >= count_) return false;
-    std::memcpy(buffer, data_.data() + static_cast<size_t>(id.Number) * size_, size_);
-    return true;
-  }
-  void ScanRecords(int32_t, const std::function<void(const TKRVRecordID&, const uint8_t*)>& visit) override {
-    for (size_t i = 0; i < count_; ++i) visit(TKRVRecordID{static_cast<int32_t>(i), 0}, Record(i));
-  }
+  TKRVTableData& Table() { return table_; }
   // Appends a record; answers its id.
   TKRVRecordID AddInt(int32_t v) {
-    uint8_t* r = Append();
-    StoreI32(r + offset_, v);
-    return TKRVRecordID{static_cast<int32_t>(count_ - 1), 0};
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    StoreI32(buffer_.data() + offset_, v);
+    return Append();
   }
   TKRVRecordID AddText(const std::string& cp1254) {
-    uint8_t* r = Append();
-    std::memcpy(r + offset_, cp1254.data(), std::min<size_t>(cp1254.size(), memorySize_ - 1));
-    return TKRVRecordID{static_cast<int32_t>(count_ - 1), 0};
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    std::memcpy(buffer_.data() + offset_, cp1254.data(), std::min<size_t>(cp1254.size(), memorySize_ - 1));
+    return Append();
   }
-  const uint8_t* Record(size_t i) const { return data_.data() + i * size_; }
-  void Reserve(size_t n) { data_.reserve(n * size_); }
+  // Record i (records are never deleted here, so record i lives in slot i).
+  const uint8_t* Record(size_t i) const {
+    return static_cast<TKRVMemoryRecordManager&>(table_.RecordManager()).RecordAt(static_cast<int32_t>(i));
+  }
   int32_t Size() const { return size_; }
   int32_t Offset() const { return offset_; }
 
  private:
-  uint8_t* Append() {
-    data_.resize(data_.size() + size_, 0);
-    ++count_;
-    uint8_t* r = data_.data() + (count_ - 1) * size_;
-    SetFieldNull(r, 0, false);
-    return r;
+  TKRVRecordID Append() {
+    TKRVRecordID id;
+    if (!table_.RecordManager().InsertRecord(0, buffer_.data(), id)) throw std::runtime_error("insert refused");
+    return id;
   }
-  TKRVFieldDefs defs_;
-  std::vector<uint8_t> data_;
-  size_t count_ = 0;
+  TKRVMemoryDatabaseData database_;
+  TKRVMemoryTableData& table_;
+  std::vector<uint8_t> buffer_;
   int32_t size_ = 0;
   int32_t offset_ = 0;
   int32_t memorySize_ = 0;
@@ -145,11 +143,6 @@ Workload MakeWorkload(bool text, int64_t n) {
   return w;
 }
 
-// Wall and CPU seconds of one timed phase.
-struct Timing {
-  double wall = 0;
-  double cpu = 0;
-};
 std::map<std::string, Timing> gSeconds;  // "<engine>/<phase>"
 int64_t gChecksum = 0;
 
@@ -157,7 +150,7 @@ int64_t gChecksum = 0;
 // Korvel
 
 struct KorvelSide {
-  explicit KorvelSide(bool text) : rows(text), index(pages, rows) {
+  explicit KorvelSide(bool text) : rows(text), index(pages, rows.Table()) {
     TKRVIndexDef def;
     def.SetName("IX");
     def.SetObjectID(1);
@@ -180,25 +173,6 @@ const Workload& Work(bool text) {
   return it->second;
 }
 
-// Measures a phase in wall time and in the CPU time of this thread: on a shared machine
-// the CPU time is the steadier figure.
-class Stopwatch {
- public:
-  Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ThreadCpuSeconds()) {}
-  Timing Elapsed() const {
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), ThreadCpuSeconds() - cpu_};
-  }
-
- private:
-  static double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  }
-  std::chrono::steady_clock::time_point wall_;
-  double cpu_;
-};
-
 // Ends a timed phase: the iteration's manual time is the wall time.
 void Record(benchmark::State& state, const Stopwatch& watch, const char* engine, bool text, const char* phase) {
   const Timing t = watch.Elapsed();
@@ -212,7 +186,6 @@ void KorvelInsert(benchmark::State& state, bool text) {
     gKorvel[text] = std::make_unique<KorvelSide>(text);
     KorvelSide& k = *gKorvel[text];
     const size_t n = text ? w.texts.size() : w.ints.size();
-    k.rows.Reserve(n);
     const Stopwatch watch;
     for (size_t i = 0; i < n; ++i) {
       const TKRVRecordID id = text ? k.rows.AddText(w.texts[i]) : k.rows.AddInt(w.ints[i]);
@@ -275,25 +248,12 @@ void KorvelRange(benchmark::State& state, bool text) {
 
 EngineCollation gTurkish;
 
-struct SqliteSide {
-  explicit SqliteSide(bool text) {
-    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
-    RegisterEngineCollation(db, "TR", &gTurkish);
-    Exec("PRAGMA page_size=4096");
+struct SqliteSide : korvel::bench::SqliteDatabase {
+  explicit SqliteSide(bool text) : SqliteDatabase(&gTurkish) {
     Exec("PRAGMA cache_size=-262144");
-    Exec("PRAGMA journal_mode=MEMORY");
-    Exec("PRAGMA synchronous=OFF");
     Exec(text ? "CREATE TABLE t(k TEXT COLLATE TR)" : "CREATE TABLE t(k INTEGER)");
     Exec("CREATE INDEX ix ON t(k)");
   }
-  ~SqliteSide() { sqlite3_close(db); }
-  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-  sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-    return st;
-  }
-  sqlite3* db = nullptr;
 };
 
 std::map<bool, std::unique_ptr<SqliteSide>> gSqlite;

@@ -875,6 +875,10 @@ constexpr KRVMessage kCatalogue[] = {
     {40201, "TSortedPageList.Insert - duplicate key = %d, itemCount = %d"},
     {40202, "Invalid memory pages in stream. Capacity = %d, MaxPageNo = %d, UsedPageCount = %d"},
     {40203, "Index key is too long. KeySize = %d, PageDataSize = %d"},
+    // Table data and BLOB values of memory and temporary tables.
+    {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
+    {40301, "Field '%s' is not a BLOB field"},
+    {40302, "Invalid BLOB position %d. Stream size = %d"},
 };
 
 constexpr bool SortedByCode() {

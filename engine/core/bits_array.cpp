@@ -1,6 +1,7 @@
 #include "engine/core/bits_array.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/common/exception.h"
 
@@ -62,6 +63,69 @@ int32_t TKRVBitsArray::FindFirstClear(int32_t from) const {
     if (byte == 0xFF) continue;
     const int32_t bit = b * 8 + std::countr_one(byte);
     return bit < bitCount_ ? bit : -1;
+  }
+  return -1;
+}
+
+uint64_t TKRVBitsArray::Word(int32_t word) const {
+  const int32_t n = ByteCount(bitCount_);
+  uint64_t w = 0;
+  if (word * 8 + 8 <= n) {
+    std::memcpy(&w, bytes_.data() + static_cast<size_t>(word) * 8, 8);
+    return w;
+  }
+  for (int32_t i = 0; i < 8; ++i) {
+    const int32_t b = word * 8 + i;
+    if (b >= n) break;
+    w |= static_cast<uint64_t>(bytes_.data()[b]) << (8 * i);
+  }
+  return w;
+}
+
+int32_t TKRVBitsArray::FindNextSet(int32_t from) const {
+  if (from < 0) from = 0;
+  if (from >= bitCount_ || setCount_ == 0) return -1;
+  const int32_t words = (bitCount_ + 63) / 64;
+  for (int32_t word = from / 64; word < words; ++word) {
+    uint64_t w = Word(word);
+    if (word == from / 64) w &= ~uint64_t{0} << (from % 64);
+    if (w != 0) return word * 64 + std::countr_zero(w);
+  }
+  return -1;
+}
+
+int32_t TKRVBitsArray::FindPriorSet(int32_t from) const {
+  if (from >= bitCount_) from = bitCount_ - 1;
+  if (from < 0 || setCount_ == 0) return -1;
+  for (int32_t word = from / 64; word >= 0; --word) {
+    uint64_t w = Word(word);
+    if (word == from / 64 && from % 64 != 63) w &= (uint64_t{1} << (from % 64 + 1)) - 1;
+    if (w != 0) return word * 64 + 63 - std::countl_zero(w);
+  }
+  return -1;
+}
+
+int32_t TKRVBitsArray::CountSetBefore(int32_t bit) const {
+  if (bit <= 0) return 0;
+  if (bit >= bitCount_) return setCount_;
+  int32_t count = 0;
+  for (int32_t word = 0; word < bit / 64; ++word) count += std::popcount(Word(word));
+  if (bit % 64 != 0) count += std::popcount(Word(bit / 64) & ((uint64_t{1} << (bit % 64)) - 1));
+  return count;
+}
+
+int32_t TKRVBitsArray::FindNthSet(int32_t n) const {
+  if (n < 1 || n > setCount_) return -1;
+  const int32_t words = (bitCount_ + 63) / 64;
+  for (int32_t word = 0; word < words; ++word) {
+    uint64_t w = Word(word);
+    const int count = std::popcount(w);
+    if (n > count) {
+      n -= count;
+      continue;
+    }
+    for (; n > 1; --n) w &= w - 1;
+    return word * 64 + std::countr_zero(w);
   }
   return -1;
 }

@@ -36,6 +36,14 @@ class TKRVBitsArray {
 
   // The lowest clear bit at or after `from`, or -1 when there is none below BitCount.
   int32_t FindFirstClear(int32_t from = 0) const;
+  // The lowest set bit at or after `from`, or -1.
+  int32_t FindNextSet(int32_t from) const;
+  // The highest set bit at or before `from` (from beyond the bits: the last bit), or -1.
+  int32_t FindPriorSet(int32_t from) const;
+  // How many bits below `bit` are set (all of them for `bit` beyond BitCount).
+  int32_t CountSetBefore(int32_t bit) const;
+  // The position of the n-th set bit (1-based), or -1 when fewer are set.
+  int32_t FindNthSet(int32_t n) const;
 
   // Stream form; short transfers raise the stream's errors. Loading validates the counts
   // before it allocates (40200 for a negative or inconsistent one, or a bit count whose
@@ -45,6 +53,8 @@ class TKRVBitsArray {
 
  private:
   static int32_t ByteCount(int32_t bits) { return bits <= 0 ? 0 : (bits - 1) / 8 + 1; }
+  // The 64 bits from bit 64 x `word` on (bits beyond the array read as clear).
+  uint64_t Word(int32_t word) const;
 
   KRVBuffer bytes_;
   int32_t bitCount_ = 0;

@@ -37,6 +37,7 @@
 #include "engine/core/btree_key_ref.h"
 #include "engine/core/key_path.h"
 #include "engine/core/page_manager.h"
+#include "engine/core/search_condition.h"
 
 namespace korvel {
 
@@ -44,15 +45,6 @@ namespace korvel {
 enum TKRVSearchMode : int { smFirstEqual = 0, smLastEqual = 1, smAny = 2 };
 // Outcomes of SearchPage.
 enum TKRVSearchOutcome : int { soFound = 1, soNotFound = 2, soEmpty = 5 };
-// Operators of FindByCondition and of search conditions.
-enum TKRVSearchOperator : int {
-  sopNone = 0,
-  sopEqual = 1,
-  sopLess = 2,
-  sopGreater = 3,
-  sopLessOrEqual = 4,
-  sopGreaterOrEqual = 5,
-};
 
 // The entries of a page, from a start index on, whose keys equal a key: First..Last when
 // Found, otherwise First = Last = the index where the key would be inserted.

@@ -8,6 +8,7 @@
 #include "engine/common/little_endian.h"
 #include "engine/core/native_value.h"
 #include "engine/core/record_layout.h"
+#include "engine/core/table_data.h"
 #include "platform/text/number_text.h"
 
 namespace korvel {
@@ -21,15 +22,15 @@ class ConditionScope {
   ConditionScope(TKRVRecordKeyRef& keyRef, const TKRVScanSearchCondition* condition, int32_t columnCount = -1)
       : keyRef_(keyRef), savedCount_(keyRef.CompareColumnCount), savedSource_(keyRef.SourceRecord) {
     const int32_t columns = static_cast<int32_t>(keyRef.Columns.size());
-    if (condition != nullptr) columnCount = condition->ColumnCount;
+    if (condition != nullptr) columnCount = condition->KeyFieldCount;
     if (columnCount >= 0) keyRef.CompareColumnCount = std::clamp(columnCount, 0, columns);
-    if (condition != nullptr && condition->Partial && condition->KeyRecord != nullptr) {
+    if (condition != nullptr && condition->Partial && condition->KeyBuffer != nullptr) {
       savedLengths_ = keyRef.PartialLengths;
       restoreLengths_ = true;
       for (int32_t i = 0; i < keyRef.CompareColumnCount; ++i) {
         const TKRVBTreeKeyRef::TColumn& c = keyRef.Columns[static_cast<size_t>(i)];
-        if (!IsStringType(c.StorageType) || IsFieldNull(condition->KeyRecord, c.FieldNo)) continue;
-        const uint8_t* value = condition->KeyRecord + c.MemoryOffset;
+        if (!IsStringType(c.StorageType) || IsFieldNull(condition->KeyBuffer, c.FieldNo)) continue;
+        const uint8_t* value = condition->KeyBuffer + c.MemoryOffset;
         const auto bytes = static_cast<size_t>(std::max(c.FullPartSize - 1, 0));
         keyRef.PartialLengths[static_cast<size_t>(i)] =
             static_cast<int32_t>(SlotTextLength(value, bytes, IsWideStringType(c.StorageType)));
@@ -54,7 +55,7 @@ class ConditionScope {
 
 }  // namespace
 
-TKRVBTreeRecordIndex::TKRVBTreeRecordIndex(TKRVPageManager& pageManager, TKRVRecordSource& tableData)
+TKRVBTreeRecordIndex::TKRVBTreeRecordIndex(TKRVPageManager& pageManager, TKRVTableData& tableData)
     : pageManager_(pageManager), tableData_(tableData), tree_(pageManager, keyRef_) {}
 
 void TKRVBTreeRecordIndex::RequireRoot(int code) const {
@@ -81,12 +82,8 @@ void TKRVBTreeRecordIndex::Create(int32_t sessionID, TKRVIndexDef& indexDef, boo
   indexDef_.SetRootPageNo(tree_.RootPageNo());
   indexDef.SetRootPageNo(tree_.RootPageNo());
   if (!fillFromRecords) return;
-  tableData_.ScanRecords(sessionID, [&](const TKRVRecordID& id, const uint8_t* buffer) {
-    TKRVIndexRow row;
-    row.SessionID = sessionID;
-    row.RecordBuffer = buffer;
-    row.RecordID = id;
-    InsertKey(row);
+  tableData_.ForEachRecord(sessionID, [&](const TKRVRecordID& id, const uint8_t* buffer) {
+    ChangeEntry(sessionID, buffer, id, true, 20127);
   });
 }
 
@@ -191,8 +188,8 @@ void TKRVBTreeRecordIndex::GetNearestRecord(int32_t sessionID, TKRVRecordRequest
   const bool forward = request.Mode == grmNext;
   TKRVScanSearchCondition condition;
   condition.Operator = forward ? sopGreater : sopLess;
-  condition.KeyRecord = request.Buffer;
-  condition.ColumnCount = static_cast<int32_t>(keyRef_.Columns.size());
+  condition.KeyBuffer = request.Buffer;
+  condition.KeyFieldCount = static_cast<int32_t>(keyRef_.Columns.size());
   TKRVKeyPath path;
   if (FindByCondition(sessionID, forward, path, condition))
     Answer(sessionID, request, path, version, positionCache);
@@ -266,9 +263,9 @@ void TKRVBTreeRecordIndex::RemoveDuplicates(int32_t sessionID, TKRVBitsArray* bi
 bool TKRVBTreeRecordIndex::FindByCondition(int32_t sessionID, bool ascending, TKRVKeyPath& path,
                                            const TKRVScanSearchCondition& condition, uint8_t* ref) {
   ConditionScope scope(keyRef_, &condition);
-  if (condition.Operator == sopNone || condition.KeyRecord == nullptr)
+  if (condition.Operator == sopNone || condition.KeyBuffer == nullptr)
     return tree_.FindByCondition(sessionID, ascending, path, sopNone, nullptr, ref);
-  return tree_.FindByCondition(sessionID, ascending, path, condition.Operator, MakeSearchKey(condition.KeyRecord), ref);
+  return tree_.FindByCondition(sessionID, ascending, path, condition.Operator, MakeSearchKey(condition.KeyBuffer), ref);
 }
 
 bool TKRVBTreeRecordIndex::ScanNext(int32_t sessionID, bool restart, TKRVScanState* state, TKRVRecordID& recordID,
@@ -341,12 +338,18 @@ bool TKRVBTreeRecordIndex::ScanNext(int32_t sessionID, bool restart, TKRVScanSta
 }
 
 int TKRVBTreeRecordIndex::CompareRecordKeys(const uint8_t* a, const uint8_t* b, int32_t columnCount) {
-  ConditionScope scope(keyRef_, nullptr, columnCount);
-  KRVBuffer left = keyRef_.AllocFullKey();
-  KRVBuffer right = keyRef_.AllocFullKey();
-  keyRef_.MakeFullKey(a, left.data());
-  keyRef_.MakeFullKey(b, right.data());
-  return keyRef_.CompareFullKeys(left.data(), right.data());
+  return CompareRecordToKey(a, b, columnCount, false);
+}
+
+int TKRVBTreeRecordIndex::CompareRecordToKey(const uint8_t* record, const uint8_t* key, int32_t keyFieldCount,
+                                             bool partial) {
+  const TKRVScanSearchCondition condition(sopEqual, key, keyFieldCount, partial);
+  ConditionScope scope(keyRef_, &condition);
+  leftFull_.resize(static_cast<size_t>(std::max(keyRef_.FullKeySize, 1)));
+  rightFull_.resize(static_cast<size_t>(std::max(keyRef_.FullKeySize, 1)));
+  keyRef_.MakeFullKey(record, leftFull_.data());
+  keyRef_.MakeFullKey(key, rightFull_.data());
+  return keyRef_.CompareFullKeys(leftFull_.data(), rightFull_.data());
 }
 
 int TKRVBTreeRecordIndex::ConditionDirection(const TKRVScanSearchCondition& condition) {
@@ -382,12 +385,41 @@ int64_t TKRVBTreeRecordIndex::EstimateRangeCount(int32_t sessionID, const TKRVSc
 bool TKRVBTreeRecordIndex::IsKeyUnique(int32_t sessionID, const uint8_t* buffer) {
   if (!indexDef_.Unique() && !indexDef_.Primary()) return true;
   RequireRoot(20126);
-  TKRVScanSearchCondition condition;
-  condition.Operator = sopEqual;
-  condition.KeyRecord = buffer;
-  condition.ColumnCount = static_cast<int32_t>(keyRef_.Columns.size());
+  return !HasKey(sessionID, buffer, nullptr);
+}
+
+bool TKRVBTreeRecordIndex::HasKey(int32_t sessionID, const uint8_t* buffer, const TKRVRecordID* except) {
+  RequireRoot(20126);
+  const auto columns = static_cast<int32_t>(keyRef_.Columns.size());
+  const TKRVScanSearchCondition condition(sopEqual, buffer, columns);
   TKRVKeyPath path;
-  return !FindByCondition(sessionID, true, path, condition);
+  uint8_t ref[TKRVRecordID::kSize];
+  if (!FindByCondition(sessionID, true, path, condition, ref)) return false;
+  bool cut = false;
+  std::vector<uint8_t> entryKey(static_cast<size_t>(std::max(keyRef_.KeySize, 1)));
+  std::vector<uint8_t> record;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      if (!tree_.Next(sessionID, path)) return false;
+      tree_.GetRefAtPath(sessionID, path, ref, entryKey.data());
+      ConditionScope scope(keyRef_, nullptr);
+      // The entries with the key form one run: the first that differs ends it.
+      if (keyRef_.CompareKeys(MakeSearchKey(buffer), entryKey.data(), nullptr, nullptr, sessionID, false) != 0)
+        return false;
+    } else {
+      // Stored keys that equal an uncut value's stored key hold that value: only a cut
+      // value needs the records compared.
+      ConditionScope scope(keyRef_, nullptr);
+      cut = keyRef_.ComparesTruncatedParts() && keyRef_.KeyWasCut(MakeSearchKey(buffer));
+    }
+    const TKRVRecordID id = TKRVRecordID::Load(ref);
+    if (except != nullptr && id == *except) continue;
+    if (!cut) return true;
+    // A stored key cut short matches longer values too: compare the record's full key.
+    record.assign(static_cast<size_t>(tableData_.FieldDefs().MemoryRecordSize()), 0);
+    if (tableData_.ReadRecord(sessionID, id, record.data()) && CompareRecordToKey(record.data(), buffer, columns, false) == 0)
+      return true;
+  }
 }
 
 bool TKRVBTreeRecordIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) {
@@ -395,36 +427,35 @@ bool TKRVBTreeRecordIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t*
   return IsKeyUnique(sessionID, newBuffer);
 }
 
-void TKRVBTreeRecordIndex::InsertKey(const TKRVIndexRow& row) {
+void TKRVBTreeRecordIndex::ChangeEntry(int32_t sessionID, const uint8_t* record, const TKRVRecordID& recordID,
+                                       bool insert, int missingCode) {
   RequireRoot(20127);
   ConditionScope scope(keyRef_, nullptr);
-  const uint8_t* key = MakeSearchKey(row.RecordBuffer);
+  const uint8_t* key = MakeSearchKey(record);
   uint8_t ref[TKRVRecordID::kSize];
-  row.RecordID.Store(ref);
-  tree_.Insert(row.SessionID, key, ref);
+  recordID.Store(ref);
+  if (insert)
+    tree_.Insert(sessionID, key, ref);
+  else if (!tree_.Delete(sessionID, key, ref))
+    throw KRVError(missingCode);
+}
+
+void TKRVBTreeRecordIndex::InsertKey(const TKRVIndexRow& row) {
+  ChangeEntry(row.SessionID, row.RecordBuffer, row.RecordID, true, 20127);
 }
 
 void TKRVBTreeRecordIndex::DeleteKey(const TKRVIndexRow& row) {
-  RequireRoot(20127);
-  ConditionScope scope(keyRef_, nullptr);
-  const uint8_t* key = MakeSearchKey(row.RecordBuffer);
-  uint8_t ref[TKRVRecordID::kSize];
-  row.RecordID.Store(ref);
-  if (!tree_.Delete(row.SessionID, key, ref)) throw KRVError(20027);
+  ChangeEntry(row.SessionID, row.RecordBuffer, row.RecordID, false, 20027);
 }
 
 void TKRVBTreeRecordIndex::UpdateKey(const TKRVIndexRow& row, bool deletePhase) {
   RequireRoot(20127);
   const int32_t columns = static_cast<int32_t>(keyRef_.Columns.size());
   if (CompareRecordKeys(row.OldRecordBuffer, row.RecordBuffer, columns) == 0) return;
-  ConditionScope scope(keyRef_, nullptr);
-  uint8_t ref[TKRVRecordID::kSize];
-  row.RecordID.Store(ref);
-  if (deletePhase) {
-    if (!tree_.Delete(row.SessionID, MakeSearchKey(row.OldRecordBuffer), ref)) throw KRVError(20250);
-  } else {
-    tree_.Insert(row.SessionID, MakeSearchKey(row.RecordBuffer), ref);
-  }
+  if (deletePhase)
+    ChangeEntry(row.SessionID, row.OldRecordBuffer, row.RecordID, false, 20250);
+  else
+    ChangeEntry(row.SessionID, row.RecordBuffer, row.RecordID, true, 20127);
 }
 
 void TKRVBTreeRecordIndex::GetRecordIDAtPath(int32_t sessionID, const TKRVKeyPath& path, TKRVRecordID& recordID) {

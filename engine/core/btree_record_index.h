@@ -4,7 +4,8 @@
 // order, turns positions into record numbers and back, finds records by key, scans ranges,
 // estimates range sizes, tests uniqueness and removes duplicates.
 //
-// Records are read through the table's TKRVRecordSource. Record numbers and the bits of a
+// Records are read through the table data (never calling back into an index); a new index
+// is filled from the table's records in physical order. Record numbers and the bits of a
 // record bitmap in index order are ranks: a record's 0-based position in index order (its
 // record number minus one).
 //
@@ -20,9 +21,11 @@
 
 namespace korvel {
 
+class TKRVTableData;
+
 class TKRVBTreeRecordIndex : public TKRVIndex {
  public:
-  TKRVBTreeRecordIndex(TKRVPageManager& pageManager, TKRVRecordSource& tableData);
+  TKRVBTreeRecordIndex(TKRVPageManager& pageManager, TKRVTableData& tableData);
 
   // Operations that need the root raise "Invalid page number"
   // with their code when RootPageNo is -1: Free 20119, Empty 20120, GetRecord 20123,
@@ -69,6 +72,8 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
   // to even and kept within 0..total; 0 when a condition finds no entry.
   int64_t EstimateRangeCount(int32_t sessionID, const TKRVScanSearchCondition* a, const TKRVScanSearchCondition* b,
                              int64_t total) override;
+  // True for an index that is neither unique nor primary; otherwise whether no entry has
+  // the full key of `buffer`.
   bool IsKeyUnique(int32_t sessionID, const uint8_t* buffer) override;
   bool CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) override;
   void InsertKey(const TKRVIndexRow& row) override;
@@ -79,6 +84,13 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
   int32_t GetMaxEntriesPerPage() override { return tree_.MaxEntriesPerPage(); }
   // 20068 for a path that does not lead to an entry.
   void GetRecordIDAtPath(int32_t sessionID, const TKRVKeyPath& path, TKRVRecordID& recordID) override;
+
+  // The order of two in-memory records on the first `keyFieldCount` columns, full values
+  // compared; with `partial`, a non-NULL string value of `key` counts as a prefix.
+  int CompareRecordToKey(const uint8_t* record, const uint8_t* key, int32_t keyFieldCount, bool partial);
+  // Whether an entry other than record `except` (when given) has the full key of `buffer`
+  // on every column (values cut short in stored keys are compared from the records).
+  bool HasKey(int32_t sessionID, const uint8_t* buffer, const TKRVRecordID* except);
 
   // The whole-tree integrity check (20028..20034, 20194).
   void CheckIntegrity(int32_t sessionID) { tree_.CheckIntegrity(sessionID); }
@@ -98,8 +110,12 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
   void Answer(int32_t sessionID, TKRVRecordRequest& request, const TKRVKeyPath& path, int32_t version,
               TKRVIndexPositionCache* positionCache);
 
+  // Inserts or deletes the entry (key of `record`, the row's id): the one step that
+  // InsertKey, DeleteKey and UpdateKey share. A missing entry raises `missingCode`.
+  void ChangeEntry(int32_t sessionID, const uint8_t* record, const TKRVRecordID& recordID, bool insert, int missingCode);
+
   TKRVPageManager& pageManager_;
-  TKRVRecordSource& tableData_;
+  TKRVTableData& tableData_;
   TKRVRecordKeyRef keyRef_;
   TKRVBTree tree_;
   // Makes the key of a record buffer in searchKey_ and answers it. Callers are inside a
@@ -111,6 +127,9 @@ class TKRVBTreeRecordIndex : public TKRVIndex {
   // the tree and the key reference read records through the record source, which does not
   // call back into its indexes.
   std::vector<uint8_t> searchKey_;
+  // The full keys of the records a comparison of records is working on.
+  std::vector<uint8_t> leftFull_;
+  std::vector<uint8_t> rightFull_;
 };
 
 }  // namespace korvel

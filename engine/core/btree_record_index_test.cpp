@@ -40,7 +40,7 @@ void FillDef(TKRVIndexDef& def, const std::vector<Column>& columns, bool unique)
 struct Fixture {
   Fixture(TKRVPageManager& pages, const std::vector<MemoryTable::Field>& fields, const std::vector<Column>& columns,
           bool unique = false)
-      : pages(pages), table(fields), index(pages, table) {
+      : pages(pages), table(fields), index(pages, table.data) {
     FillDef(def, columns, unique);
     index.Create(0, def, false);
   }
@@ -51,13 +51,13 @@ struct Fixture {
   }
   void Delete(const TKRVRecordID& id) {
     index.DeleteKey(Row(id));
-    table.rows.erase(id.Number);
+    table.Remove(id);
   }
   void Update(const TKRVRecordID& id, const std::vector<uint8_t>& r) {
     std::vector<uint8_t> old = table.rows.at(id.Number);
     TKRVIndexRow row{0, r.data(), old.data(), id};
     index.UpdateKey(row, true);
-    table.rows[id.Number] = r;
+    table.Replace(id, r);
     index.UpdateKey(row, false);
   }
   TKRVIndexRow Row(const TKRVRecordID& id) { return TKRVIndexRow{0, table.rows.at(id.Number).data(), nullptr, id}; }
@@ -298,7 +298,7 @@ std::vector<uint8_t> IntRecord(const MemoryTable& t, int32_t v) {
 TEST(RecordIndex, KeyPartsFollowTheFieldSizes) {
   SmallPageManager pages(4096);
   MemoryTable table({{"I", dtInteger, 0}, {"S40", dtString, 40}, {"S19", dtString, 19}, {"B", dtBlob, 0}});
-  TKRVBTreeRecordIndex index(pages, table);
+  TKRVBTreeRecordIndex index(pages, table.data);
   TKRVIndexDef def;
   FillDef(def, {{"I"}, {"S40"}, {"S19"}}, false);
   index.Open(def);
@@ -480,7 +480,7 @@ TEST(RecordIndex, CreateFillsFromTheTableAndEmptyKeepsTheRoot) {
   TKRVMemoryPageManager pages;
   MemoryTable table({{"N", dtInteger, 0}});
   for (int i = 0; i < 1000; ++i) table.Add(IntRecord(table, (i * 7919) % 1000));
-  TKRVBTreeRecordIndex index(pages, table);
+  TKRVBTreeRecordIndex index(pages, table.data);
   TKRVIndexDef def;
   FillDef(def, {{"N"}}, false);
   index.Create(0, def, true);

@@ -84,17 +84,7 @@ void TKRVCursor::SetFieldValue(TKRVVariant& value, int fieldNo, uint8_t* buffer,
   const TKRVFieldDef& entry = FieldOf(fieldNo, fromTable, fromTable ? 20193 : 10317);
   const int tableFieldNo = fromTable ? fieldNo : entry.TableFieldNo();
   const TKRVFieldDef& f = FieldOf(tableFieldNo, true, 20193);
-  uint8_t* record = buffer ? buffer : FRecordBuffer;
-  if (value.IsNull()) {
-    SetFieldNull(record, tableFieldNo, true);
-    return;
-  }
-  value.ConvertTo(f.StorageType());
-  if (value.DataSize() > f.MemorySize()) throw KRVError(20056);
-  uint8_t* slot = record + f.MemoryOffset();
-  std::memset(slot, 0, static_cast<size_t>(f.MemorySize()));
-  value.CopyTo(slot, f.MemorySize());
-  SetFieldNull(record, tableFieldNo, false);
+  StoreFieldValue(f, tableFieldNo, value, buffer ? buffer : FRecordBuffer);
 }
 
 void TKRVCursor::ClearStringTails(uint8_t* buffer) const { korvel::ClearStringTails(FTableFieldDefs, buffer); }

@@ -39,18 +39,27 @@ void TKRVMemoryPageManager::AllocatePage(TKRVPage& page) {
   int32_t pageNo = usedPages_.FindFirstClear(0);
   if (pageNo < 0) {
     pageNo = usedPages_.BitCount();
-    // The buffers grow first and the used-page bits only then, so a failed growth never
-    // leaves a number without its buffer; buffers it added wait for the next growth.
-    const size_t capacity = static_cast<size_t>(pageNo) + kGrowth;
-    pages_.reserve(capacity);
-    while (pages_.size() < capacity) pages_.push_back(NewPageBuffer());
-    usedPages_.SetBitCount(static_cast<int32_t>(capacity));
+    Grow(kGrowth);
   }
   usedPages_.SetBit(pageNo, true);
   usedPageCount_ = usedPages_.SetCount();
   maxPageNo_ = std::max(maxPageNo_, pageNo);
   page.PageNo = pageNo;
   page.UseStoredBuffer(pages_[static_cast<size_t>(pageNo)]);
+}
+
+void TKRVMemoryPageManager::Grow(int32_t count) {
+  // The buffers grow first and the used-page bits only then, so a failed growth never
+  // leaves a number without its buffer; buffers it added wait for the next growth.
+  const size_t capacity = static_cast<size_t>(usedPages_.BitCount()) + static_cast<size_t>(count);
+  pages_.reserve(capacity);
+  while (pages_.size() < capacity) pages_.push_back(NewPageBuffer());
+  usedPages_.SetBitCount(static_cast<int32_t>(capacity));
+}
+
+void TKRVMemoryPageManager::ReserveFreePages(int32_t count) {
+  const int32_t free = Capacity() - usedPages_.SetCount();
+  if (free < count) Grow(std::max(count - free, kGrowth));
 }
 
 void TKRVMemoryPageManager::FreePage(int32_t pageNo) {

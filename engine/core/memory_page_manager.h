@@ -38,6 +38,10 @@ class TKRVMemoryPageManager : public TKRVPageManager {
   // 10393 for a page that is not in use.
   void WritePage(TKRVPage& page) override;
 
+  // Makes sure that at least `count` page numbers are free with their buffers, so that the
+  // next `count` allocations allocate no memory (and so cannot fail for want of it).
+  void ReserveFreePages(int32_t count);
+
   const TKRVBitsArray& UsedPages() const { return usedPages_; }
   // The page numbers there is room for: the used-page bits.
   int32_t Capacity() const { return usedPages_.BitCount(); }
@@ -52,6 +56,8 @@ class TKRVMemoryPageManager : public TKRVPageManager {
 
  private:
   void FreeStorage() noexcept;
+  // Adds `count` page numbers with their buffers beyond the capacity.
+  void Grow(int32_t count);
 
   // One bit per page number; its set count is the base's used page count.
   TKRVBitsArray usedPages_;

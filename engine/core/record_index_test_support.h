@@ -1,5 +1,7 @@
-// Test support for the record index tests: a small table held in memory that serves its
-// records through TKRVRecordSource, with fields of any declared type.
+// Test support for the record index tests: a memory table of its own in-memory database,
+// with fields of any declared type and no indexes, whose records the tests add, change and
+// remove through its record manager. `rows` mirrors the stored records by record number
+// (the tests' model); `reads` counts the records the indexes read back.
 #pragma once
 
 #include <cstring>
@@ -8,38 +10,32 @@
 #include <vector>
 
 #include "engine/common/little_endian.h"
+#include "engine/core/memory_database.h"
+#include "engine/core/memory_table_data.h"
 #include "engine/core/record_layout.h"
-#include "engine/core/record_source.h"
 #include "platform/text/code_page_1254.h"
 
 namespace korvel::testing {
 
-class MemoryTable : public TKRVRecordSource {
+class MemoryTable {
  public:
   struct Field {
     std::string name;
     TKRVDeclaredType type;
     int32_t size;
   };
-  explicit MemoryTable(const std::vector<Field>& fields) {
+  explicit MemoryTable(const std::vector<Field>& fields)
+      : data(static_cast<CountingTable&>(database.AddTable(std::make_unique<CountingTable>(database, reads)))),
+        defs(data.FieldManager().FieldDefs()) {
+    TKRVFieldDefs list;
     for (const Field& f : fields) {
-      TKRVFieldDef& def = defs.AddCreated();
+      TKRVFieldDef& def = list.AddCreated();
       def.SetName(f.name);
       def.SetDataType(f.type, f.size);
     }
-    defs.ComputeOffsets();
-  }
-
-  const TKRVFieldDefs* RecordFieldDefs() const override { return &defs; }
-  bool ReadRecord(int32_t, const TKRVRecordID& id, uint8_t* buffer) override {
-    ++reads;
-    auto it = rows.find(id.Number);
-    if (it == rows.end()) return false;
-    std::memcpy(buffer, it->second.data(), it->second.size());
-    return true;
-  }
-  void ScanRecords(int32_t, const std::function<void(const TKRVRecordID&, const uint8_t*)>& visit) override {
-    for (auto& [no, bytes] : rows) visit(TKRVRecordID{no, 0}, bytes.data());
+    data.SetFieldDefs(list);
+    data.SetIndexDefs(TKRVIndexDefs());
+    data.CreateRecordManager();
   }
 
   // A new record buffer with every field NULL.
@@ -61,15 +57,40 @@ class MemoryTable : public TKRVRecordSource {
     SetFieldNull(r.data(), field, false);
   }
   TKRVRecordID Add(const std::vector<uint8_t>& r) {
-    const int32_t no = nextNo++;
-    rows[no] = r;
-    return TKRVRecordID{no, 0};
+    TKRVRecordID id;
+    if (!data.RecordManager().InsertRecord(0, r.data(), id)) throw std::runtime_error("insert refused");
+    rows[id.Number] = r;
+    return id;
+  }
+  void Remove(const TKRVRecordID& id) {
+    TKRVRecordID gone = id;
+    if (!data.RecordManager().DeleteRecord(0, gone)) throw std::runtime_error("delete refused");
+    rows.erase(id.Number);
+  }
+  void Replace(const TKRVRecordID& id, const std::vector<uint8_t>& r) {
+    if (!data.RecordManager().UpdateRecord(0, r.data(), id)) throw std::runtime_error("update refused");
+    rows[id.Number] = r;
   }
 
-  TKRVFieldDefs defs;
-  std::map<int32_t, std::vector<uint8_t>> rows;
-  int32_t nextNo = 0;
   int reads = 0;
+  TKRVMemoryDatabaseData database;
+  TKRVMemoryTableData& data;
+  const TKRVFieldDefs& defs;
+  std::map<int32_t, std::vector<uint8_t>> rows;
+
+ private:
+  // Counts the records read back through the table.
+  class CountingTable : public TKRVMemoryTableData {
+   public:
+    CountingTable(TKRVDatabaseData& database, int& reads) : TKRVMemoryTableData(database, "T"), reads_(reads) {}
+    bool ReadRecord(int32_t sessionID, const TKRVRecordID& id, uint8_t* buffer) override {
+      ++reads_;
+      return TKRVMemoryTableData::ReadRecord(sessionID, id, buffer);
+    }
+
+   private:
+    int& reads_;
+  };
 };
 
 }  // namespace korvel::testing

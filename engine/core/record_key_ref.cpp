@@ -6,6 +6,7 @@
 #include "engine/common/exception.h"
 #include "engine/core/native_value.h"
 #include "engine/core/record_layout.h"
+#include "engine/core/table_data.h"
 #include "engine/core/value_compare.h"
 
 namespace korvel {
@@ -29,10 +30,9 @@ void TKRVRecordKeyRef::ResetComparison() {
   std::fill(PartialLengths.begin(), PartialLengths.end(), -1);
 }
 
-void TKRVRecordKeyRef::Prepare(const TKRVIndexDef& indexDef, TKRVRecordSource* tableData) {
+void TKRVRecordKeyRef::Prepare(const TKRVIndexDef& indexDef, TKRVTableData* tableData) {
   if (tableData == nullptr) throw KRVError(20044);
-  const TKRVFieldDefs* fields = tableData->RecordFieldDefs();
-  if (fields == nullptr) throw KRVError(20045);
+  const TKRVFieldDefs* fields = &tableData->FieldDefs();
   TableData = tableData;
   SetColumnCount(indexDef.ColumnCount());
   int32_t keyOffset = 0;
@@ -95,8 +95,8 @@ void TKRVRecordKeyRef::MakeFullKey(const uint8_t* buffer, uint8_t* key) const {
 }
 
 void TKRVRecordKeyRef::MakeFullKeyFromRecordID(const uint8_t* recordID, uint8_t* key, int32_t sessionID) {
-  if (TableData == nullptr || TableData->RecordFieldDefs() == nullptr) throw KRVError(20170);
-  scratchRecord_.assign(static_cast<size_t>(TableData->RecordFieldDefs()->MemoryRecordSize()), 0);
+  if (TableData == nullptr) throw KRVError(20170);
+  scratchRecord_.assign(static_cast<size_t>(TableData->FieldDefs().MemoryRecordSize()), 0);
   if (!TableData->ReadRecord(sessionID, TKRVRecordID::Load(recordID), scratchRecord_.data())) throw KRVError(20170);
   MakeFullKey(scratchRecord_.data(), key);
 }
@@ -108,6 +108,15 @@ bool TKRVRecordKeyRef::WasCut(const TColumn& column, const uint8_t* key) const {
   const auto kept = static_cast<size_t>(std::max(column.PartSize - column.TruncationReserve - 1, 0));
   const bool wide = IsWideStringType(column.StorageType);
   return SlotTextLength(part + 1, kept, wide) == (wide ? kept / 2 : kept);
+}
+
+bool TKRVRecordKeyRef::KeyWasCut(const uint8_t* key) const {
+  const int32_t columns = std::min<int32_t>(CompareColumnCount, static_cast<int32_t>(Columns.size()));
+  for (int32_t i = 0; i < columns; ++i) {
+    const TColumn& c = Columns[static_cast<size_t>(i)];
+    if (c.TruncationReserve > 0 && WasCut(c, key)) return true;
+  }
+  return false;
 }
 
 inline int TKRVRecordKeyRef::ComparePart(const TColumn& c, int32_t columnNo, const uint8_t* left,

@@ -24,9 +24,10 @@
 #include "engine/core/engine_settings.h"
 #include "engine/core/index_def.h"
 #include "engine/core/record_id.h"
-#include "engine/core/record_source.h"
 
 namespace korvel {
+
+class TKRVTableData;
 
 class TKRVRecordKeyRef : public TKRVBTreeKeyRef {
  public:
@@ -37,10 +38,9 @@ class TKRVRecordKeyRef : public TKRVBTreeKeyRef {
                   int32_t sessionID, bool exact) override;
   int CompareFullKeys(const uint8_t* left, const uint8_t* right) override;
 
-  // Lays the key out for an index of the table. 20044 without a record source, 20045
-  // without field definitions, 20043 "Cannot find index field '%s'" for a missing field,
-  // 20295 for a BLOB field.
-  void Prepare(const TKRVIndexDef& indexDef, TKRVRecordSource* tableData);
+  // Lays the key out for an index of the table. 20044 without a table, 20043 "Cannot find
+  // index field '%s'" for a missing field, 20295 for a BLOB field.
+  void Prepare(const TKRVIndexDef& indexDef, TKRVTableData* tableData);
 
   // The stored key of a memory record buffer; remembers the buffer as SourceRecord.
   void MakeKey(const uint8_t* buffer, uint8_t* key);
@@ -49,11 +49,15 @@ class TKRVRecordKeyRef : public TKRVBTreeKeyRef {
   // The full key of a stored record (20170 when it cannot be read).
   void MakeFullKeyFromRecordID(const uint8_t* recordID, uint8_t* key, int32_t sessionID);
 
+  // Whether a value of the compared columns of the stored key `key` was cut short, so that
+  // its stored key can equal the stored key of another, longer value.
+  bool KeyWasCut(const uint8_t* key) const;
+
   // Resets CompareColumnCount to every column and PartialLengths to whole values.
   void ResetComparison();
 
   const uint8_t* SourceRecord = nullptr;
-  TKRVRecordSource* TableData = nullptr;
+  TKRVTableData* TableData = nullptr;
   std::vector<int32_t> PartialLengths;
 
  private:

@@ -72,6 +72,19 @@ void ClearStringTails(const TKRVFieldDefs& fieldDefs, uint8_t* record) {
   }
 }
 
+void StoreFieldValue(const TKRVFieldDef& field, int fieldNo, TKRVVariant& value, uint8_t* record) {
+  if (value.IsNull()) {
+    SetFieldNull(record, fieldNo, true);
+    return;
+  }
+  value.ConvertTo(field.StorageType());
+  if (value.DataSize() > field.MemorySize()) throw KRVError(20056);
+  uint8_t* slot = record + field.MemoryOffset();
+  std::memset(slot, 0, static_cast<size_t>(field.MemorySize()));
+  value.CopyTo(slot, field.MemorySize());
+  SetFieldNull(record, fieldNo, false);
+}
+
 int32_t PlatformFieldBufferSize(const TKRVFieldDef& f) noexcept {
   switch (f.DeclaredType()) {
     case dtShortInt:

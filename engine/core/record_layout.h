@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "engine/core/field_def.h"
+#include "engine/core/variant.h"
 
 namespace korvel {
 
@@ -58,6 +59,12 @@ bool RecordsEqual(const TKRVFieldDefs& fieldDefs, const uint8_t* a, const uint8_
 // Zeroes, in every text field, the bytes after the terminator up to the end of its slot,
 // and the whole slot of a NULL text field, so that equal texts have equal slots.
 void ClearStringTails(const TKRVFieldDefs& fieldDefs, uint8_t* record);
+
+// Writes an engine value into field `fieldNo` of an in-memory record: a NULL value sets
+// the null bit; otherwise the value is converted in place to the field's storage type and
+// copied into the zeroed slot, and the null bit cleared. 20056 when the converted value is
+// larger than the slot; the conversion's own errors pass on.
+void StoreFieldValue(const TKRVFieldDef& field, int fieldNo, TKRVVariant& value, uint8_t* record);
 
 // Width of the platform field buffer of a field (table above); 0 for BLOB declared types.
 int32_t PlatformFieldBufferSize(const TKRVFieldDef& fieldDef) noexcept;

@@ -9,6 +9,7 @@
 
 #include "engine/core/cursor.h"
 #include "engine/core/record_id.h"
+#include "engine/core/search_condition.h"
 
 namespace korvel {
 
@@ -20,17 +21,6 @@ struct TKRVRecordRequest {
   bool AtBOF = false;
   bool AtEOF = false;
   int Result = grrOK;
-};
-
-// A search condition on the leading key columns of an index: Operator (0 none, 1 equal,
-// 2 less, 3 greater, 4 less or equal, 5 greater or equal), a memory record buffer holding
-// the key values, how many leading columns take part, and whether string values match as
-// prefixes.
-struct TKRVScanSearchCondition {
-  int Operator = 0;
-  const uint8_t* KeyRecord = nullptr;
-  int32_t ColumnCount = 0;
-  bool Partial = false;
 };
 
 }  // namespace korvel

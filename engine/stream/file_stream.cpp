@@ -61,6 +61,14 @@ TKRVFileStream::TKRVFileStream(const std::string& fileName, int mode) : fileName
 
 TKRVFileStream::TKRVFileStream(platform::TemporaryFile&& file) : fd_(file.Release()), fileName_(file.FormerName()) {}
 
+std::unique_ptr<TKRVFileStream> OpenTemporaryFileStream() {
+  try {
+    return std::make_unique<TKRVFileStream>(platform::TemporaryFile());
+  } catch (const std::system_error&) {
+    throw KRVError(10104, platform::TemporaryFilePattern());
+  }
+}
+
 TKRVFileStream::~TKRVFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }

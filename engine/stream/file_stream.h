@@ -15,6 +15,7 @@
 // where it was.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/common/stream.h"
@@ -61,5 +62,9 @@ class TKRVFileStream : public TKRVStream {
   int64_t position_ = 0;
   std::string fileName_;
 };
+
+// A new temporary file (platform::TemporaryFile) as a stream; 10104 "Cannot create file.
+// FileName = %s" with the name pattern when it cannot be created.
+std::unique_ptr<TKRVFileStream> OpenTemporaryFileStream();
 
 }  // namespace korvel

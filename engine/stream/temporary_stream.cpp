@@ -1,9 +1,6 @@
 #include "engine/stream/temporary_stream.h"
 
-#include <system_error>
-
 #include "engine/common/exception.h"
-#include "platform/os/temporary_file.h"
 
 namespace korvel {
 
@@ -18,12 +15,7 @@ TKRVStream& TKRVTemporaryStream::Current() {
 }
 
 void TKRVTemporaryStream::MoveToFile() {
-  std::unique_ptr<TKRVFileStream> file;
-  try {
-    file = std::make_unique<TKRVFileStream>(platform::TemporaryFile());
-  } catch (const std::system_error&) {
-    throw KRVError(10104, platform::TemporaryFilePattern());
-  }
+  std::unique_ptr<TKRVFileStream> file = OpenTemporaryFileStream();
   int64_t position = memory_->Position();
   int64_t size = memory_->Size();
   if (size > 0) {
