@@ -614,6 +614,7 @@ constexpr KRVMessage kCatalogue[] = {
     {30130, "Unknown operator: '%s'"},
     {30131, "Unknown operator: '%s'"},
     {30132, "Not numeric argument in numeric operator '%s'"},
+    {30133, "Not numeric argument in numeric operator '%s'"},
     {30134, "Unknown operator: '%s'"},
     {30136, "Unexpected end of SQL command found at line %d, column %d"},
     {30137, "Memory overrun detected"},
@@ -872,6 +873,11 @@ constexpr KRVMessage kCatalogue[] = {
     {40201, "TSortedPageList.Insert - duplicate key = %d, itemCount = %d"},
     {40202, "Invalid memory pages in stream. Capacity = %d, MaxPageNo = %d, UsedPageCount = %d"},
     {40203, "Index key is too long. KeySize = %d, PageDataSize = %d"},
+    // SQL text and expressions.
+    {40600, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
+    {40601, "Expression is nested too deeply (more than %d levels)"},
+    {40602, "Sub-query is not allowed here at line %d, column %d"},
+    {40603, "Function '%s' needs a query over a database"},
 };
 
 constexpr bool SortedByCode() {

@@ -275,6 +275,7 @@ class Scanner {
 
   void BindPositionalParameter() {
     token_.TokenType = tktParameter;
+    token_.Positional = true;
     ++positional_;
     token_.Text = "Param" + std::to_string(positional_);
     if (!params_) throw KRVError(30358, token_.Text);
@@ -376,6 +377,8 @@ int TKRVLexer::GetCurrentTokenNo() const {
   const TSQLCommand* command = CurrentOrNull();
   return command ? command->CurrentToken : 0;
 }
+
+void TKRVLexer::SetCurrentTokenIndex(int index) { Current().CurrentToken = index; }
 
 bool TKRVLexer::SetCurrentTokenNo(int index, TToken& token) {
   Current().CurrentToken = index;

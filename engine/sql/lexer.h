@@ -58,6 +58,8 @@ class TKRVLexer {
   // The token after the current one, without moving; tktNone and false when there is none.
   bool LookAhead(TToken& token) const;
   int GetCurrentTokenNo() const;
+  // Moves to token `index` without reading it.
+  void SetCurrentTokenIndex(int index);
   // Moves to token `index` and reads it as GetCurrentToken does (parsers back-track this way).
   bool SetCurrentTokenNo(int index, TToken& token);
   // Appends an empty statement and makes it current.

@@ -40,6 +40,8 @@ struct TToken {
   std::string Text;
   // tktParameter only: the parameter's value as it was when the token was made.
   std::shared_ptr<const TKRVVariant> ParamValue;
+  // tktParameter only: a "?" (its text is "Param" and its number), not a named parameter.
+  bool Positional = false;
   int32_t LineNum = 0;
   int32_t ColumnNum = 0;
   // Where the token's last character ends (the column after it); errors that find the end

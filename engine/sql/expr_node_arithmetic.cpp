@@ -1,0 +1,285 @@
+#include "engine/sql/expr_node_arithmetic.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/common/exception.h"
+#include "engine/core/native_value.h"
+#include "engine/sql/operator_codes.h"
+#include "platform/os/random.h"
+#include "platform/text/number_text.h"
+
+namespace korvel {
+
+std::string_view TKRVExprNodeArithmetic::FunctionName(int op) noexcept {
+  switch (op) {
+    case opAbs: return "ABS";
+    case opAcos: return "ACOS";
+    case opAsin: return "ASIN";
+    case opAtan: return "ATAN";
+    case opCeil: return "CEIL";
+    case opCos: return "COS";
+    case opExp: return "EXP";
+    case opFloor: return "FLOOR";
+    case opLog: return "LOG";
+    case opPower: return "POWER";
+    case opRand: return "RAND";
+    case opRound: return "ROUND";
+    case opSign: return "SIGN";
+    case opSin: return "SIN";
+    case opSqr: return "SQR";
+    case opSqrt: return "SQRT";
+    default: return {};
+  }
+}
+
+namespace {
+
+std::string_view RoundModeWord(TKRVRoundMode mode) {
+  switch (mode) {
+    case TKRVRoundMode::HalfEven: return "HALFEVEN";
+    case TKRVRoundMode::HalfPos: return "HALFPOS";
+    case TKRVRoundMode::HalfNeg: return "HALFNEG";
+    case TKRVRoundMode::HalfDown: return "HALFDOWN";
+    case TKRVRoundMode::HalfUp: return "HALFUP";
+    case TKRVRoundMode::RndNeg: return "RNDNEG";
+    case TKRVRoundMode::RndPos: return "RNDPOS";
+    case TKRVRoundMode::RndDown: return "RNDDOWN";
+    default: return "RNDUP";
+  }
+}
+
+}  // namespace
+
+const TKRVVariant* TKRVExprNodeArithmetic::NumericArgument(int index) {
+  const TKRVVariant& v = FChildren[static_cast<size_t>(index)]->GetValue();
+  if (v.IsNull()) return nullptr;
+  if (!v.IsNumeric()) throw KRVError(30132, FunctionName(FOperator));
+  return &v;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::SetDouble(double value) {
+  uint8_t bytes[8];
+  StoreF64(bytes, value);
+  FValue.SetFixedData(bytes, 8, stDouble);
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::SetLargeInt(int64_t value) {
+  uint8_t bytes[8];
+  StoreI64(bytes, value);
+  FValue.SetFixedData(bytes, 8, stLargeInt);
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::SetNull(TKRVStorageType type) {
+  SetNullValue(FValue, type);
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
+  switch (FOperator) {
+    case opAdd: return Add();
+    case opNegate:
+      CopyValue(FValue, FChildren[0]->GetValue());
+      FValue.Negate();
+      return FValue;
+    case opMultiply:
+    case opDivide: return MultiplyOrDivide();
+    case opAbs: return Absolute();
+    case opSqr: {
+      const TKRVVariant* x = NumericArgument(0);
+      if (!x) return SetNull(FChildren[0]->GetValue().DataType());
+      CopyValue(FValue, *x);
+      FValue.Multiply(*x, Settings());
+      return FValue;
+    }
+    case opCeil:
+    case opFloor: {
+      const TKRVVariant* x = NumericArgument(0);
+      if (!x) return SetNull(stLargeInt);
+      if (IsIntegerType(x->DataType())) return SetLargeInt(LoadIntegerValue(x->Data(), x->DataType()));
+      const long double v = LoadFloatValue(x->Data(), x->DataType());
+      int64_t result = 0;
+      if (!platform::TryTruncToInt64(FOperator == opCeil ? std::ceil(v) : std::floor(v), result))
+        throw KRVError(30051, StorageTypeName(x->DataType()), StorageTypeName(stLargeInt));
+      return SetLargeInt(result);
+    }
+    case opSign: {
+      const TKRVVariant* x = NumericArgument(0);
+      if (!x) return SetNull(stInteger);
+      int sign = 0;
+      if (IsIntegerType(x->DataType())) {
+        const int64_t v = LoadIntegerValue(x->Data(), x->DataType());
+        sign = (v > 0) - (v < 0);
+      } else {
+        const long double v = LoadFloatValue(x->Data(), x->DataType());
+        sign = (v > 0) - (v < 0);
+      }
+      uint8_t bytes[4];
+      StoreI32(bytes, sign);
+      FValue.SetFixedData(bytes, 4, stInteger);
+      return FValue;
+    }
+    case opRand: {
+      const TKRVVariant* n = NumericArgument(0);
+      if (!n) return SetNull(stLargeInt);
+      const int64_t range = n->AsLargeInt(Settings());
+      return SetLargeInt(range > 0 ? platform::RandomBelow(range) : 0);
+    }
+    case opRound: return Rounded();
+    case opAcos:
+    case opAsin:
+    case opAtan:
+    case opCos:
+    case opExp:
+    case opLog:
+    case opSin:
+    case opSqrt:
+    case opPower: return MathFunction();
+    default: throw KRVError(30121, OperatorName(FOperator));
+  }
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::Add() {
+  CopyValue(FValue, FChildren[0]->GetValue());
+  for (size_t i = 1; i < FChildren.size(); ++i) {
+    const TKRVVariant& other = FChildren[i]->GetValue();
+    // The value addition's NULL rules, applied here so that the value keeps its bytes for
+    // the next row: a NULL operand makes a non-text result NULL, and a NULL text result
+    // takes the operand.
+    if (other.IsNull()) {
+      if (!FValue.IsString()) SetNullValue(FValue, FValue.DataType());
+    } else if (FValue.IsNull()) {
+      if (FValue.IsString()) CopyValue(FValue, other);
+    } else {
+      FValue.Add(other, Settings());
+    }
+  }
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::MultiplyOrDivide() {
+  CopyValue(FValue, FChildren[0]->GetValue());
+  const TKRVVariant& other = FChildren[1]->GetValue();
+  if (other.IsNull()) return SetNull(FValue.DataType());
+  if (FValue.IsNull()) return FValue;
+  if (FOperator == opMultiply) {
+    FValue.Multiply(other, Settings());
+  } else {
+    FValue.Divide(other, Settings());
+  }
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::Absolute() {
+  const TKRVVariant* x = NumericArgument(0);
+  if (!x) return SetNull(FChildren[0]->GetValue().DataType());
+  CopyValue(FValue, *x);
+  const TKRVStorageType t = x->DataType();
+  if (IsSignedIntegerType(t)) {
+    const int64_t v = LoadIntegerValue(x->Data(), t);
+    if (v >= 0) return FValue;
+    const int bits = FixedStorageTypeSize(t) * 8;
+    // The magnitude of the smallest value does not fit its type.
+    if (bits == 64 ? v == std::numeric_limits<int64_t>::min() : v == -(int64_t{1} << (bits - 1)))
+      throw KRVError(40017);
+    FValue.Negate();
+  } else if (!IsUnsignedIntegerType(t) && std::signbit(LoadFloatValue(x->Data(), t))) {
+    FValue.Negate();
+  }
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::Rounded() {
+  const TKRVVariant* x = NumericArgument(0);
+  if (ChildCount() == 1) {
+    if (!x) return SetNull(stLargeInt);
+    if (IsIntegerType(x->DataType())) return SetLargeInt(LoadIntegerValue(x->Data(), x->DataType()));
+    const double r = RoundToDecimals(x->AsDouble(Settings()), 0, TKRVRoundMode::HalfEven);
+    int64_t result = 0;
+    if (!platform::TryTruncToInt64(r, result))
+      throw KRVError(30051, StorageTypeName(x->DataType()), StorageTypeName(stLargeInt));
+    return SetLargeInt(result);
+  }
+  const TKRVVariant* n = NumericArgument(1);
+  if (!x || !n) return SetNull(stDouble);
+  return SetDouble(RoundToDecimals(x->AsDouble(Settings()), n->AsLargeInt(Settings()), roundMode_));
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::MathFunction() {
+  const TKRVVariant* x = NumericArgument(0);
+  const TKRVVariant* y = FOperator == opPower ? NumericArgument(1) : nullptr;
+  if (!x || (FOperator == opPower && !y)) return SetNull(stDouble);
+  const double v = x->AsDouble(Settings());
+  double r = 0;
+  switch (FOperator) {
+    case opAcos: r = std::fabs(v) <= 1 ? std::acos(v) : NAN; break;
+    case opAsin: r = std::fabs(v) <= 1 ? std::asin(v) : NAN; break;
+    case opAtan: r = std::atan(v); break;
+    case opCos: r = std::cos(v); break;
+    case opExp: r = std::exp(v); break;
+    case opLog: r = v > 0 ? std::log(v) : NAN; break;
+    case opSin: r = std::sin(v); break;
+    case opSqrt: r = v >= 0 ? std::sqrt(v) : NAN; break;
+    default: r = std::pow(v, y->AsDouble(Settings())); break;  // opPower
+  }
+  if (std::isnan(r)) return SetNull(stDouble);
+  return SetDouble(r);
+}
+
+TKRVDeclaredType TKRVExprNodeArithmetic::GetDataType() const {
+  switch (FOperator) {
+    case opAdd:
+    case opMultiply:
+    case opDivide: return TKRVExprNode::GetDataType();
+    case opNegate:
+    case opAbs:
+    case opSqr: return Child(0).GetDataType();
+    case opCeil:
+    case opFloor:
+    case opRand: return dtLargeInt;
+    case opSign: return dtInteger;
+    case opRound: return ChildCount() == 1 ? dtLargeInt : dtFloat;
+    default: return dtFloat;
+  }
+}
+
+void TKRVExprNodeArithmetic::WriteText(std::string& out) const {
+  switch (FOperator) {
+    case opAdd:
+      out += '(';
+      WriteChildren(out, " + ");
+      out += ')';
+      return;
+    case opNegate:
+      out += "(-";
+      Child(0).WriteText(out);
+      out += ')';
+      return;
+    case opMultiply:
+    case opDivide:
+      out += '(';
+      WriteChildren(out, FOperator == opMultiply ? " * " : " / ");
+      out += ')';
+      return;
+    default:
+      out += FunctionName(FOperator);
+      out += '(';
+      WriteChildren(out, ", ");
+      if (hasRoundMode_) {
+        out += ", ";
+        out += RoundModeWord(roundMode_);
+      }
+      out += ')';
+  }
+}
+
+void TKRVExprNodeArithmetic::DescribeAttributes(std::string& out) const {
+  if (hasRoundMode_) {
+    out += ' ';
+    out += RoundModeWord(roundMode_);
+  }
+}
+
+}  // namespace korvel
