@@ -396,7 +396,7 @@ TKRVExprNodePtr TKRVExprParser::ParseInList(TKRVExprNodePtr value, bool negate) 
       Advance();
       continue;
     }
-    if (!IsKind(tktRightParenthesis)) TokenExpected(20266, "',' or ')'");
+    if (!IsKind(tktRightParenthesis)) TokenExpected(20266, ", or )");
     Advance();
     return node;
   }
