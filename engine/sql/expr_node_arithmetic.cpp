@@ -248,8 +248,19 @@ TKRVDeclaredType TKRVExprNodeArithmetic::GetDataType() const {
 void TKRVExprNodeArithmetic::WriteText(std::string& out) const {
   switch (FOperator) {
     case opAdd:
+      // A subtracted operand is written as the subtraction it was parsed from.
       out += '(';
-      WriteChildren(out, " + ");
+      Child(0).WriteText(out);
+      for (int i = 1; i < ChildCount(); ++i) {
+        const TKRVExprNode& operand = Child(i);
+        if (operand.Operator() == opNegate && dynamic_cast<const TKRVExprNodeArithmetic*>(&operand)) {
+          out += " - ";
+          operand.Child(0).WriteText(out);
+        } else {
+          out += " + ";
+          operand.WriteText(out);
+        }
+      }
       out += ')';
       return;
     case opNegate:

@@ -90,7 +90,8 @@ void TKRVExprNodeConst::WriteText(std::string& out) const {
     return;
   }
   if (FValue.IsNull()) {
-    out += "NULL";
+    // Empty text is a NULL text value.
+    out += IsStringType(FValue.DataType()) ? "''" : "NULL";
     return;
   }
   const TKRVStorageType t = FValue.DataType();
