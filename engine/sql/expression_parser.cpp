@@ -528,8 +528,9 @@ TKRVExprNodePtr TKRVExprParser::ParsePrimary() {
     case tktInt:
     case tktFloat: return ParseNumber();
     case tktQuotedString: {
+      // Engine text ends at its first zero byte; empty text is NULL.
       TKRVVariant text(stString);
-      text.SetAsString(t.Text, settings_);
+      text.SetAsString(std::string_view(t.Text).substr(0, t.Text.find('\0')), settings_);
       Advance();
       return std::make_unique<TKRVExprNodeConst>(text, settings_);
     }
