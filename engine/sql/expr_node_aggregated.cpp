@@ -64,10 +64,10 @@ void TKRVExprNodeAggregated::Accumulate() {
     }
     default: {  // MIN, MAX: text compared without regard to case, the first of equals kept
       if (total_.IsNull()) {
-        total_.Assign(value, true);
+        CopyValue(total_, value);
       } else {
         const int sign = CompareValuesSign(value.Ref(), total_.Ref(), true, -1, Settings());
-        if ((FOperator == opMin && sign < 0) || (FOperator == opMax && sign > 0)) total_.Assign(value, true);
+        if ((FOperator == opMin && sign < 0) || (FOperator == opMax && sign > 0)) CopyValue(total_, value);
       }
       ++FCount;
       break;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/common/exception.h"
+#include "engine/core/common_type.h"
 #include "engine/core/native_value.h"
 #include "engine/sql/operator_codes.h"
 #include "platform/os/random.h"
@@ -48,6 +49,74 @@ std::string_view RoundModeWord(TKRVRoundMode mode) {
     default: return "RNDUP";
   }
 }
+
+// The common case of arithmetic, worked out here without the value arithmetic's general
+// conversions: two non-NULL operands of one type among stInteger, stLargeInt and stDouble.
+// The result is the one the value arithmetic gives; whatever this does not cover (an integer
+// overflow, a division by zero or of the smallest integer by -1, a double result that is not
+// finite) is left to the value arithmetic, which decides it.
+class FastOperands {
+ public:
+  FastOperands(const TKRVVariant& a, const TKRVVariant& b) {
+    const TKRVStorageType t = a.DataType();
+    if (t != b.DataType() || a.IsNull() || b.IsNull() || (t != stInteger && t != stLargeInt && t != stDouble)) return;
+    const int32_t size = FixedStorageTypeSize(t);
+    if (a.DataSize() != size || b.DataSize() != size) return;
+    type_ = t;
+    a_ = a.Data();
+    b_ = b.Data();
+  }
+
+  // Writes `a op b` into `out`; false when the case is not covered.
+  bool Combine(int op, TKRVVariant& out) const {
+    uint8_t bytes[8];
+    switch (type_) {
+      case stInteger: {
+        int32_t r = 0;
+        if (!CombineIntegers(LoadI32(a_), LoadI32(b_), op, r)) return false;
+        StoreI32(bytes, r);
+        out.SetFixedData(bytes, 4, stInteger);
+        return true;
+      }
+      case stLargeInt: {
+        int64_t r = 0;
+        if (!CombineIntegers(LoadI64(a_), LoadI64(b_), op, r)) return false;
+        StoreI64(bytes, r);
+        out.SetFixedData(bytes, 8, stLargeInt);
+        return true;
+      }
+      case stDouble: {
+        // Computed in extended precision and rounded once, as the value arithmetic does.
+        const long double x = LoadF64(a_), y = LoadF64(b_);
+        if (op == opDivide && y == 0) return false;
+        const long double r = op == opAdd ? x + y : op == opMultiply ? x * y : x / y;
+        const double result = static_cast<double>(r);
+        if (!std::isfinite(result) || !std::isfinite(x) || !std::isfinite(y)) return false;
+        StoreF64(bytes, result);
+        out.SetFixedData(bytes, 8, stDouble);
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  template <class T>
+  static bool CombineIntegers(T x, T y, int op, T& r) {
+    switch (op) {
+      case opAdd: return !__builtin_add_overflow(x, y, &r);
+      case opMultiply: return !__builtin_mul_overflow(x, y, &r);
+      default:
+        if (y == 0 || (y == -1 && x == std::numeric_limits<T>::min())) return false;
+        r = x / y;
+        return true;
+    }
+  }
+
+  TKRVStorageType type_ = stNone;
+  const uint8_t* a_ = nullptr;
+  const uint8_t* b_ = nullptr;
+};
 
 }  // namespace
 
@@ -141,34 +210,51 @@ const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
   }
 }
 
-const TKRVVariant& TKRVExprNodeArithmetic::Add() {
-  CopyValue(FValue, FChildren[0]->GetValue());
-  for (size_t i = 1; i < FChildren.size(); ++i) {
-    const TKRVVariant& other = FChildren[i]->GetValue();
-    // The value addition's NULL rules, applied here so that the value keeps its bytes for
-    // the next row: a NULL operand makes a non-text result NULL, and a NULL text result
-    // takes the operand.
-    if (other.IsNull()) {
-      if (!FValue.IsString()) SetNullValue(FValue, FValue.DataType());
-    } else if (FValue.IsNull()) {
-      if (FValue.IsString()) CopyValue(FValue, other);
-    } else {
-      FValue.Add(other, Settings());
+void TKRVExprNodeArithmetic::CombineInto(TKRVVariant& target, const TKRVVariant& left, const TKRVVariant& right,
+                                         int op) {
+  if (FastOperands(left, right).Combine(op, target)) return;
+  const TKRVStorageType common = GetCommonStorageType(left.DataType(), right.DataType(), false);
+  const bool fixed = IsFixedSizeType(common);
+  if (left.IsNull() || right.IsNull()) {
+    // Text added to: a NULL operand adds nothing, and NULL text takes the operand.
+    if (op == opAdd && left.IsString()) {
+      CopyValue(target, right.IsNull() ? left : right);
+      return;
     }
+    // Every other NULL result is NULL of the type the result has otherwise.
+    SetNullValue(target, fixed ? common : left.DataType());
+    return;
+  }
+  // The left operand is brought to the common type here, as the value arithmetic would, so
+  // that the result overwrites the target's bytes of that type row after row.
+  if (fixed && IsFixedSizeType(left.DataType()) && GetCommonStorageType(common, right.DataType(), false) == common) {
+    uint8_t bytes[16] = {};
+    left.ReadFixed(common, bytes, Settings());
+    target.SetFixedData(bytes, FixedStorageTypeSize(common), common);
+  } else {
+    CopyValue(target, left);
+  }
+  switch (op) {
+    case opAdd: target.Add(right, Settings()); break;
+    case opMultiply: target.Multiply(right, Settings()); break;
+    default: target.Divide(right, Settings()); break;
+  }
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::Add() {
+  // Each step of a chain keeps its own value, whose type is the same row after row.
+  if (steps_.size() != FChildren.size() - 2) steps_.resize(FChildren.size() - 2);
+  const TKRVVariant* sum = &FChildren[0]->GetValue();
+  for (size_t i = 1; i < FChildren.size(); ++i) {
+    TKRVVariant& target = i + 1 == FChildren.size() ? FValue : steps_[i - 1];
+    CombineInto(target, *sum, FChildren[i]->GetValue(), opAdd);
+    sum = &target;
   }
   return FValue;
 }
 
 const TKRVVariant& TKRVExprNodeArithmetic::MultiplyOrDivide() {
-  CopyValue(FValue, FChildren[0]->GetValue());
-  const TKRVVariant& other = FChildren[1]->GetValue();
-  if (other.IsNull()) return SetNull(FValue.DataType());
-  if (FValue.IsNull()) return FValue;
-  if (FOperator == opMultiply) {
-    FValue.Multiply(other, Settings());
-  } else {
-    FValue.Divide(other, Settings());
-  }
+  CombineInto(FValue, FChildren[0]->GetValue(), FChildren[1]->GetValue(), FOperator);
   return FValue;
 }
 

@@ -18,9 +18,12 @@
 //                         power without a real result) gives NULL
 //   ROUND(x)              64-bit integer, halves to even
 //   ROUND(x, n [, mode])  double, to n decimal places, halves to even or by the mode
+// A NULL operand of +, * and / gives a NULL of the type the result has otherwise.
 // A NULL argument gives NULL; a function argument that is not a number raises 30132 "Not
 // numeric argument in numeric operator '%s'" with the function's name.
 #pragma once
+
+#include <vector>
 
 #include "engine/sql/expr_node.h"
 #include "engine/sql/rounding.h"
@@ -51,6 +54,8 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
  private:
   // The numeric argument `index`, or nullptr when it is NULL.
   const TKRVVariant* NumericArgument(int index);
+  // target = left op right (opAdd, opMultiply, opDivide) by the value arithmetic.
+  void CombineInto(TKRVVariant& target, const TKRVVariant& left, const TKRVVariant& right, int op);
   const TKRVVariant& Add();
   const TKRVVariant& MultiplyOrDivide();
   const TKRVVariant& Absolute();
@@ -60,6 +65,7 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
   const TKRVVariant& SetLargeInt(int64_t value);
   const TKRVVariant& SetNull(TKRVStorageType type);
 
+  std::vector<TKRVVariant> steps_;
   TKRVRoundMode roundMode_ = TKRVRoundMode::HalfEven;
   bool hasRoundMode_ = false;
 };

@@ -36,17 +36,44 @@ bool TKRVExprNodeCase::IsResult(int index) const noexcept {
   return index >= first && (index - first) % 2 == 1 && index < first + 2 * whenCount_;
 }
 
+void TKRVExprNodeCase::Prepare() {
+  TKRVExprNode::Prepare();
+  typed_ = false;
+}
+
+TKRVStorageType TKRVExprNodeCase::ResultType() {
+  if (!typed_) {
+    try {
+      resultType_ = DeclaredTypeToStorageType(GetDataType());
+    } catch (const EKRVException&) {
+      resultType_ = stNone;  // results without a common type keep their own
+    }
+    typed_ = true;
+  }
+  return resultType_;
+}
+
+const TKRVVariant& TKRVExprNodeCase::SetResult(const TKRVVariant& value) {
+  const TKRVStorageType type = ResultType();
+  if (value.IsNull()) {
+    SetNullValue(FValue, type != stNone ? type : value.DataType());
+  } else if (IsFixedSizeType(type) && IsFixedSizeType(value.DataType()) && value.DataType() != type) {
+    uint8_t bytes[16] = {};
+    value.ReadFixed(type, bytes, Settings());
+    FValue.SetFixedData(bytes, FixedStorageTypeSize(type), type);
+  } else {
+    CopyValue(FValue, value);
+  }
+  return FValue;
+}
+
 const TKRVVariant& TKRVExprNodeCase::GetValue() {
   if (coalesce_) {
     for (auto& child : FChildren) {
       const TKRVVariant& v = child->GetValue();
-      if (!v.IsNull()) {
-        CopyValue(FValue, v);
-        return FValue;
-      }
+      if (!v.IsNull()) return SetResult(v);
     }
-    SetNullValue(FValue, DeclaredTypeToStorageType(GetDataType()));
-    return FValue;
+    return SetResult(TKRVVariant(ResultType()));
   }
   const int first = FirstWhen();
   const TKRVVariant* input = hasInput_ ? &FChildren[0]->GetValue() : nullptr;
@@ -60,17 +87,10 @@ const TKRVVariant& TKRVExprNodeCase::GetValue() {
     } else {
       match = when.GetTruth() == TKRVTruth::True;
     }
-    if (match) {
-      CopyValue(FValue, FChildren[static_cast<size_t>(first + 2 * i + 1)]->GetValue());
-      return FValue;
-    }
+    if (match) return SetResult(FChildren[static_cast<size_t>(first + 2 * i + 1)]->GetValue());
   }
-  if (hasElse_) {
-    CopyValue(FValue, FChildren.back()->GetValue());
-  } else {
-    SetNullValue(FValue, DeclaredTypeToStorageType(GetDataType()));
-  }
-  return FValue;
+  if (hasElse_) return SetResult(FChildren.back()->GetValue());
+  return SetResult(TKRVVariant(ResultType()));
 }
 
 TKRVDeclaredType TKRVExprNodeCase::GetDataType() const {

@@ -4,7 +4,8 @@
 //   CASE WHEN c THEN r ... [ELSE e] END     the r of the first condition c that is true
 //   no match: e, or NULL without ELSE
 //   COALESCE(a, b, ...)                     the first argument that is not NULL, or NULL
-// The result type is the common type of the results.
+// The result type is the common type of the results; a number, date or boolean result is
+// converted to it, so that every row's result has that type.
 #pragma once
 
 #include "engine/sql/expr_node.h"
@@ -24,6 +25,7 @@ class TKRVExprNodeCase : public TKRVExprNode {
   bool IsCoalesce() const noexcept { return coalesce_; }
   int WhenCount() const noexcept { return whenCount_; }
 
+  void Prepare() override;
   const TKRVVariant& GetValue() override;
   TKRVDeclaredType GetDataType() const override;
   int32_t GetDataSize() const override;
@@ -38,6 +40,12 @@ class TKRVExprNodeCase : public TKRVExprNode {
   bool IsResult(int index) const noexcept;
   int FirstWhen() const noexcept { return hasInput_ ? 1 : 0; }
 
+  // The result's storage type, worked out at the first evaluation after Prepare.
+  TKRVStorageType ResultType();
+  const TKRVVariant& SetResult(const TKRVVariant& value);
+
+  bool typed_ = false;
+  TKRVStorageType resultType_ = stNone;
   bool hasInput_ = false;
   bool hasElse_ = false;
   bool coalesce_ = false;

@@ -96,6 +96,12 @@ TKRVTruth TKRVExprNodeComparison::GetTruth() {
     if (left.IsNull() || right.IsNull()) return TKRVTruth::Null;
     if (!left.IsString() || !right.IsString()) throw KRVError(30120, "LIKE");
   }
+  // Two numbers or dates of one type are ordered directly, as the value comparison orders them.
+  const TKRVStorageType type = left.DataType();
+  const int32_t fixed = FixedStorageTypeSize(type);
+  if (fixed > 0 && type == right.DataType() && !left.IsNull() && !right.IsNull() && left.DataSize() >= fixed &&
+      right.DataSize() >= fixed)
+    return TruthOf(Holds(CompareFixedSizeValues(left.Data(), right.Data(), type)));
   const int code = CompareValues(left.Ref(), right.Ref(), FCaseInsensitive, FPartial ? prefixLength_ : -1, Settings());
   switch (code) {
     case kCompareLeftNull:
