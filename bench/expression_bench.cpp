@@ -91,13 +91,9 @@ class RecordRows : public TKRVExprRowSource {
   }
   const TKRVFieldDefs& ColumnDefs() const override { return defs_; }
   bool ColumnHasQualifier(int, std::string_view) const override { return false; }
-  void GetColumnValue(int column, TKRVVariant& value) override {
+  TKRVValueRef ColumnValue(int column) override {
     const Slot& slot = slots_[static_cast<size_t>(column)];
-    if (IsFieldNull(current_, column)) {
-      value.Clear(slot.type);
-    } else {
-      value.SetData(current_ + slot.offset, slot.size, slot.type, false);
-    }
+    return TKRVValueRef{current_ + slot.offset, slot.size, slot.type, IsFieldNull(current_, column)};
   }
   size_t Count() const { return count_; }
   void MoveTo(size_t i) { current_ = &data_[i * size_]; }

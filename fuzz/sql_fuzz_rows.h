@@ -62,9 +62,7 @@ class FuzzRows : public TKRVExprRowSource {
   bool ColumnHasQualifier(int, std::string_view qualifier) const override {
     return platform::SameIdentifier(qualifier, "T");
   }
-  void GetColumnValue(int column, TKRVVariant& value) override {
-    value.Assign(rows_[current_][static_cast<size_t>(column)], false);
-  }
+  TKRVValueRef ColumnValue(int column) override { return rows_[current_][static_cast<size_t>(column)].Ref(); }
   size_t Count() const { return rows_.size(); }
   void MoveTo(size_t row) { current_ = row; }
   const TKRVSQLParams& Params() const { return params_; }

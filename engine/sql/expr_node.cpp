@@ -36,6 +36,29 @@ TKRVTruth TKRVExprNode::GetTruth() {
   return TruthOf(v.AsBoolean(Settings()));
 }
 
+TKRVNumberResult TKRVExprNode::GetNumber(TKRVNumber&) { return TKRVNumberResult::NotNumber; }
+
+bool ReadNumber(const TKRVValueRef& value, TKRVNumber& number) noexcept {
+  const auto* p = static_cast<const uint8_t*>(value.Data);
+  number.Type = value.Type;
+  number.IsNull = value.IsNull || p == nullptr;
+  switch (value.Type) {
+    case stInteger:
+      if (!number.IsNull && value.Size < 4) return false;
+      if (!number.IsNull) number.Integer = LoadI32(p);
+      return true;
+    case stLargeInt:
+      if (!number.IsNull && value.Size < 8) return false;
+      if (!number.IsNull) number.Integer = LoadI64(p);
+      return true;
+    case stDouble:
+      if (!number.IsNull && value.Size < 8) return false;
+      if (!number.IsNull) number.Float = LoadF64(p);
+      return true;
+    default: return false;
+  }
+}
+
 void TKRVExprNode::FetchRow() { throw KRVError(30338, OperatorName(FOperator)); }
 
 const TKRVVariant& TKRVExprNode::GetRowValue(int) { throw KRVError(30338, OperatorName(FOperator)); }

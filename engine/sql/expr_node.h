@@ -50,6 +50,24 @@ constexpr TKRVTruth NotTruth(TKRVTruth t) noexcept {
   return t == TKRVTruth::Null ? t : (t == TKRVTruth::True ? TKRVTruth::False : TKRVTruth::True);
 }
 
+// A number read without a value object: the fast path of arithmetic and comparisons over
+// numbers of the types stInteger, stLargeInt and stDouble.
+struct TKRVNumber {
+  TKRVStorageType Type = stNone;
+  bool IsNull = false;
+  int64_t Integer = 0;  // stInteger, stLargeInt
+  double Float = 0;     // stDouble
+};
+
+enum class TKRVNumberResult : uint8_t {
+  Number,     // the number is the node's value
+  NotNumber,  // the node never answers this way (its types are others): ask GetValue
+  Fallback,   // not this time (an overflow, a division by zero): ask GetValue
+};
+
+// The number a value holds, when it is of one of the fast types (NULL included).
+bool ReadNumber(const TKRVValueRef& value, TKRVNumber& number) noexcept;
+
 // A select-list item that column references may name by its alias.
 struct TKRVSelectListReference {
   std::string Alias;
@@ -79,6 +97,10 @@ class TKRVExprNode {
   virtual void Prepare();
   virtual const TKRVVariant& GetValue() = 0;
   virtual TKRVTruth GetTruth();
+  // The value as a number without touching FValue, when the node can work it out that way.
+  // Only nodes whose evaluation has no side effects answer Number, so that a caller may
+  // evaluate again through GetValue after any other answer.
+  virtual TKRVNumberResult GetNumber(TKRVNumber& number);
   // Runs a row sub-select and keeps its single row (sub-select nodes only; 30338 elsewhere).
   virtual void FetchRow();
   virtual const TKRVVariant& GetRowValue(int index);

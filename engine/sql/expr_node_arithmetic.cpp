@@ -51,72 +51,51 @@ std::string_view RoundModeWord(TKRVRoundMode mode) {
 }
 
 // The common case of arithmetic, worked out here without the value arithmetic's general
-// conversions: two non-NULL operands of one type among stInteger, stLargeInt and stDouble.
-// The result is the one the value arithmetic gives; whatever this does not cover (an integer
-// overflow, a division by zero or of the smallest integer by -1, a double result that is not
-// finite) is left to the value arithmetic, which decides it.
-class FastOperands {
- public:
-  FastOperands(const TKRVVariant& a, const TKRVVariant& b) {
-    const TKRVStorageType t = a.DataType();
-    if (t != b.DataType() || a.IsNull() || b.IsNull() || (t != stInteger && t != stLargeInt && t != stDouble)) return;
-    const int32_t size = FixedStorageTypeSize(t);
-    if (a.DataSize() != size || b.DataSize() != size) return;
-    type_ = t;
-    a_ = a.Data();
-    b_ = b.Data();
-  }
+// conversions: numbers of the types stInteger, stLargeInt and stDouble. Two of one type
+// combine in it; an integer and a double as doubles, two integer widths as 64-bit integers
+// (the common types of the value arithmetic). The result is the one the value arithmetic
+// gives; whatever this does not cover (an integer overflow, a division by zero or of the
+// smallest integer by -1, a double result that is not finite) is left to the value
+// arithmetic, which decides it. A NULL operand gives a NULL of the result's type.
+TKRVStorageType NumberType(TKRVStorageType a, TKRVStorageType b) {
+  if (a == b) return a;
+  return (a == stDouble || b == stDouble) ? stDouble : stLargeInt;
+}
 
-  // Writes `a op b` into `out`; false when the case is not covered.
-  bool Combine(int op, TKRVVariant& out) const {
-    uint8_t bytes[8];
-    switch (type_) {
-      case stInteger: {
-        int32_t r = 0;
-        if (!CombineIntegers(LoadI32(a_), LoadI32(b_), op, r)) return false;
-        StoreI32(bytes, r);
-        out.SetFixedData(bytes, 4, stInteger);
-        return true;
-      }
-      case stLargeInt: {
-        int64_t r = 0;
-        if (!CombineIntegers(LoadI64(a_), LoadI64(b_), op, r)) return false;
-        StoreI64(bytes, r);
-        out.SetFixedData(bytes, 8, stLargeInt);
-        return true;
-      }
-      case stDouble: {
-        // Computed in extended precision and rounded once, as the value arithmetic does.
-        const long double x = LoadF64(a_), y = LoadF64(b_);
-        if (op == opDivide && y == 0) return false;
-        const long double r = op == opAdd ? x + y : op == opMultiply ? x * y : x / y;
-        const double result = static_cast<double>(r);
-        if (!std::isfinite(result) || !std::isfinite(x) || !std::isfinite(y)) return false;
-        StoreF64(bytes, result);
-        out.SetFixedData(bytes, 8, stDouble);
-        return true;
-      }
-      default: return false;
-    }
-  }
+long double AsLongDouble(const TKRVNumber& n) {
+  return n.Type == stDouble ? n.Float : static_cast<long double>(static_cast<double>(static_cast<long double>(n.Integer)));
+}
 
- private:
-  template <class T>
-  static bool CombineIntegers(T x, T y, int op, T& r) {
-    switch (op) {
-      case opAdd: return !__builtin_add_overflow(x, y, &r);
-      case opMultiply: return !__builtin_mul_overflow(x, y, &r);
-      default:
-        if (y == 0 || (y == -1 && x == std::numeric_limits<T>::min())) return false;
-        r = x / y;
-        return true;
-    }
+template <class T>
+bool CombineIntegers(T x, T y, int op, T& r) {
+  switch (op) {
+    case opAdd: return !__builtin_add_overflow(x, y, &r);
+    case opMultiply: return !__builtin_mul_overflow(x, y, &r);
+    default:
+      if (y == 0 || (y == -1 && x == std::numeric_limits<T>::min())) return false;
+      r = x / y;
+      return true;
   }
+}
 
-  TKRVStorageType type_ = stNone;
-  const uint8_t* a_ = nullptr;
-  const uint8_t* b_ = nullptr;
-};
+bool CombineNumbers(const TKRVNumber& a, const TKRVNumber& b, int op, TKRVNumber& r) {
+  r.Type = NumberType(a.Type, b.Type);
+  r.IsNull = a.IsNull || b.IsNull;
+  if (r.IsNull) return true;
+  if (r.Type == stInteger) {
+    int32_t v = 0;
+    if (!CombineIntegers(static_cast<int32_t>(a.Integer), static_cast<int32_t>(b.Integer), op, v)) return false;
+    r.Integer = v;
+    return true;
+  }
+  if (r.Type == stLargeInt) return CombineIntegers(a.Integer, b.Integer, op, r.Integer);
+  // Doubles: computed in extended precision and rounded once, as the value arithmetic does.
+  const long double x = AsLongDouble(a), y = AsLongDouble(b);
+  if (op == opDivide && y == 0) return false;
+  const long double v = op == opAdd ? x + y : op == opMultiply ? x * y : x / y;
+  r.Float = static_cast<double>(v);
+  return std::isfinite(r.Float) && std::isfinite(x) && std::isfinite(y);
+}
 
 }  // namespace
 
@@ -146,7 +125,60 @@ const TKRVVariant& TKRVExprNodeArithmetic::SetNull(TKRVStorageType type) {
   return FValue;
 }
 
+TKRVNumberResult TKRVExprNodeArithmetic::GetNumber(TKRVNumber& number) {
+  if (notNumber_) return TKRVNumberResult::NotNumber;
+  const TKRVNumberResult result = TryNumber(number);
+  if (result == TKRVNumberResult::NotNumber) notNumber_ = true;
+  return result;
+}
+
+TKRVNumberResult TKRVExprNodeArithmetic::TryNumber(TKRVNumber& number) {
+  switch (FOperator) {
+    case opNegate: {
+      const TKRVNumberResult result = FChildren[0]->GetNumber(number);
+      if (result != TKRVNumberResult::Number || number.IsNull) return result;
+      if (number.Type == stDouble) {
+        number.Float = -number.Float;
+        return result;
+      }
+      // The smallest integer wraps: the value arithmetic decides.
+      if (number.Integer == (number.Type == stInteger ? int64_t{INT32_MIN} : std::numeric_limits<int64_t>::min()))
+        return TKRVNumberResult::Fallback;
+      number.Integer = -number.Integer;
+      return result;
+    }
+    case opAdd:
+    case opMultiply:
+    case opDivide: {
+      TKRVNumberResult result = FChildren[0]->GetNumber(number);
+      for (size_t i = 1; i < FChildren.size() && result == TKRVNumberResult::Number; ++i) {
+        TKRVNumber operand, combined;
+        result = FChildren[i]->GetNumber(operand);
+        if (result != TKRVNumberResult::Number) break;
+        if (!CombineNumbers(number, operand, FOperator, combined)) return TKRVNumberResult::Fallback;
+        number = combined;
+      }
+      return result;
+    }
+    default: return TKRVNumberResult::NotNumber;
+  }
+}
+
+const TKRVVariant& TKRVExprNodeArithmetic::StoreNumber(const TKRVNumber& number) {
+  if (number.IsNull) return SetNull(number.Type);
+  if (number.Type == stDouble) return SetDouble(number.Float);
+  if (number.Type == stLargeInt) return SetLargeInt(number.Integer);
+  uint8_t bytes[4];
+  StoreI32(bytes, static_cast<int32_t>(number.Integer));
+  FValue.SetFixedData(bytes, 4, stInteger);
+  return FValue;
+}
+
 const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
+  if (!notNumber_ && FOperator >= opAdd && FOperator <= opDivide) {
+    TKRVNumber number;
+    if (GetNumber(number) == TKRVNumberResult::Number) return StoreNumber(number);
+  }
   switch (FOperator) {
     case opAdd: return Add();
     case opNegate:
@@ -212,7 +244,6 @@ const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
 
 void TKRVExprNodeArithmetic::CombineInto(TKRVVariant& target, const TKRVVariant& left, const TKRVVariant& right,
                                          int op) {
-  if (FastOperands(left, right).Combine(op, target)) return;
   const TKRVStorageType common = GetCommonStorageType(left.DataType(), right.DataType(), false);
   const bool fixed = IsFixedSizeType(common);
   if (left.IsNull() || right.IsNull()) {

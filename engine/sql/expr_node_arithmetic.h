@@ -41,6 +41,7 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
   }
 
   const TKRVVariant& GetValue() override;
+  TKRVNumberResult GetNumber(TKRVNumber& number) override;
   TKRVDeclaredType GetDataType() const override;
   void WriteText(std::string& out) const override;
 
@@ -52,6 +53,8 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
   void DescribeAttributes(std::string& out) const override;
 
  private:
+  TKRVNumberResult TryNumber(TKRVNumber& number);
+  const TKRVVariant& StoreNumber(const TKRVNumber& number);
   // The numeric argument `index`, or nullptr when it is NULL.
   const TKRVVariant* NumericArgument(int index);
   // target = left op right (opAdd, opMultiply, opDivide) by the value arithmetic.
@@ -66,6 +69,8 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
   const TKRVVariant& SetNull(TKRVStorageType type);
 
   std::vector<TKRVVariant> steps_;
+  // The number path gave NotNumber once: the operands' types are others, and stay so.
+  bool notNumber_ = false;
   TKRVRoundMode roundMode_ = TKRVRoundMode::HalfEven;
   bool hasRoundMode_ = false;
 };

@@ -30,6 +30,7 @@ std::unique_ptr<TKRVExprNodeComparison> TKRVExprNodeComparison::Quantified(
 
 void TKRVExprNodeComparison::MakePrefix(PrefixForm form, int constantIndex) {
   prefix_ = form;
+  numberPath_ = false;
   constantIndex_ = constantIndex;
   FPartial = true;
   const auto& constant = static_cast<const TKRVExprNodeConst&>(Child(constantIndex));
@@ -37,6 +38,7 @@ void TKRVExprNodeComparison::MakePrefix(PrefixForm form, int constantIndex) {
 }
 
 // Raw unless one side is a column of the own row and the other a constant.
+// (Also called when the tree is rebound, which may change the operands' types.)
 void TKRVExprNodeComparison::UpdateRawResult() {
   if (quantifier_ != qNone) {
     rawResult_ = true;
@@ -87,9 +89,45 @@ bool TKRVExprNodeComparison::Holds(int code) const noexcept {
   }
 }
 
+TKRVTruth TKRVExprNodeComparison::FromCode(int code) const {
+  switch (code) {
+    case kCompareLeftNull:
+    case kCompareRightNull:
+    case kCompareBothNull:
+      if (rawResult_) return TKRVTruth::False;
+      return TruthOf(Holds(code == kCompareLeftNull ? kCompareLess
+                           : code == kCompareRightNull ? kCompareGreater
+                                                       : kCompareEqual));
+    default:
+      return TruthOf(Holds(code));
+  }
+}
+
+namespace {
+
+// Two numbers of the fast types, ordered as the value comparison orders them in their common
+// type (64-bit integers, or doubles when one is a double).
+int CompareNumbers(const TKRVNumber& a, const TKRVNumber& b) {
+  if (a.IsNull || b.IsNull) return a.IsNull && b.IsNull ? kCompareBothNull : a.IsNull ? kCompareLeftNull : kCompareRightNull;
+  if (a.Type != stDouble && b.Type != stDouble) return CompareOrder(a.Integer, b.Integer);
+  auto asDouble = [](const TKRVNumber& n) {
+    return n.Type == stDouble ? n.Float : static_cast<double>(static_cast<long double>(n.Integer));
+  };
+  return CompareOrder(asDouble(a), asDouble(b));
+}
+
+}  // namespace
+
 TKRVTruth TKRVExprNodeComparison::GetTruth() {
   if (quantifier_ != qNone) return QuantifiedTruth();
   if (!IsComparisonOperator(FOperator)) throw KRVError(30117, OperatorName(FOperator));
+  if (numberPath_) {
+    TKRVNumber left, right;
+    TKRVNumberResult result = FChildren[0]->GetNumber(left);
+    if (result == TKRVNumberResult::Number) result = FChildren[1]->GetNumber(right);
+    if (result == TKRVNumberResult::Number) return FromCode(CompareNumbers(left, right));
+    if (result == TKRVNumberResult::NotNumber) numberPath_ = false;
+  }
   const TKRVVariant& left = FChildren[0]->GetValue();
   const TKRVVariant& right = FChildren[1]->GetValue();
   if (prefix_ == PrefixForm::Like) {
@@ -102,18 +140,7 @@ TKRVTruth TKRVExprNodeComparison::GetTruth() {
   if (fixed > 0 && type == right.DataType() && !left.IsNull() && !right.IsNull() && left.DataSize() >= fixed &&
       right.DataSize() >= fixed)
     return TruthOf(Holds(CompareFixedSizeValues(left.Data(), right.Data(), type)));
-  const int code = CompareValues(left.Ref(), right.Ref(), FCaseInsensitive, FPartial ? prefixLength_ : -1, Settings());
-  switch (code) {
-    case kCompareLeftNull:
-    case kCompareRightNull:
-    case kCompareBothNull:
-      if (rawResult_) return TKRVTruth::False;
-      return TruthOf(Holds(code == kCompareLeftNull ? kCompareLess
-                           : code == kCompareRightNull ? kCompareGreater
-                                                       : kCompareEqual));
-    default:
-      return TruthOf(Holds(code));
-  }
+  return FromCode(CompareValues(left.Ref(), right.Ref(), FCaseInsensitive, FPartial ? prefixLength_ : -1, Settings()));
 }
 
 TKRVTruth TKRVExprNodeComparison::QuantifiedTruth() {

@@ -61,6 +61,8 @@ class TKRVExprNodeComparison : public TKRVExprNode {
 
  private:
   bool Holds(int code) const noexcept;
+  // The truth of a comparison code under the NULL rules.
+  TKRVTruth FromCode(int code) const;
   TKRVTruth QuantifiedTruth();
   void UpdateRawResult();
 
@@ -69,6 +71,8 @@ class TKRVExprNodeComparison : public TKRVExprNode {
   int constantIndex_ = -1;
   int32_t prefixLength_ = -1;
   bool rawResult_ = true;
+  // Numbers are compared without value objects until an operand turns out not to be one.
+  bool numberPath_ = true;
   TKRVVariant rowValue_;
 };
 

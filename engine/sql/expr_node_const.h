@@ -19,6 +19,9 @@ class TKRVExprNodeConst : public TKRVExprNode {
                                                           bool positional, const TKRVEngineSettings& settings);
 
   const TKRVVariant& GetValue() override { return FValue; }
+  TKRVNumberResult GetNumber(TKRVNumber& number) override {
+    return ReadNumber(FValue.Ref(), number) ? TKRVNumberResult::Number : TKRVNumberResult::NotNumber;
+  }
   const TKRVVariant& Value() const noexcept { return FValue; }
   // Replaces the value (a comparison narrows a wide constant to 1254 text).
   void SetValue(const TKRVVariant& value) { FValue.Assign(value, true); }

@@ -14,11 +14,25 @@ std::string TKRVExprNodeField::FullName() const { return qualifier_.empty() ? na
 
 const TKRVVariant& TKRVExprNodeField::GetValue() {
   if (source_) {
-    source_->GetColumnValue(column_, FValue);
+    const TKRVValueRef ref = source_->ColumnValue(column_);
+    if (ref.IsNull || !ref.Data) {
+      FValue.Clear(ref.Type);
+    } else {
+      FValue.SetData(ref.Data, ref.Size, ref.Type, false);
+    }
     return FValue;
   }
   if (selectItem_) return selectItem_->GetValue();
   throw KRVError(30196);
+}
+
+TKRVNumberResult TKRVExprNodeField::GetNumber(TKRVNumber& number) {
+  if (source_) {
+    return ReadNumber(source_->ColumnValue(column_), number) ? TKRVNumberResult::Number
+                                                             : TKRVNumberResult::NotNumber;
+  }
+  if (selectItem_) return selectItem_->GetNumber(number);
+  return TKRVNumberResult::NotNumber;
 }
 
 namespace {

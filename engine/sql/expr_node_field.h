@@ -24,6 +24,7 @@ class TKRVExprNodeField : public TKRVExprNode {
   std::string FullName() const;
 
   const TKRVVariant& GetValue() override;
+  TKRVNumberResult GetNumber(TKRVNumber& number) override;
   void SetRowSource(const TKRVExprSources& sources) override;
   bool IsBound() const noexcept { return source_ != nullptr || selectItem_ != nullptr; }
   // Bound to a row of an enclosing query (a correlated reference).

@@ -143,7 +143,7 @@ TEST(ExpressionEval, PrefixComparisonStopsAtTheValue) {
     }
     const TKRVFieldDefs& ColumnDefs() const override { return defs; }
     bool ColumnHasQualifier(int, std::string_view) const override { return false; }
-    void GetColumnValue(int, TKRVVariant& value) override { value.SetData(memory, 2, stString, false); }
+    TKRVValueRef ColumnValue(int) override { return TKRVValueRef{memory, 2, stString, false}; }
     TKRVFieldDefs defs;
     char memory[16] = {};
   } slot;

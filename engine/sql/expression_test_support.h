@@ -40,9 +40,7 @@ class TestRows : public TKRVExprRowSource {
   bool ColumnHasQualifier(int, std::string_view qualifier) const override {
     return platform::SameIdentifier(qualifier, tableName_);
   }
-  void GetColumnValue(int column, TKRVVariant& value) override {
-    value.Assign(rows_.at(current_).at(static_cast<size_t>(column)), false);
-  }
+  TKRVValueRef ColumnValue(int column) override { return rows_.at(current_).at(static_cast<size_t>(column)).Ref(); }
 
   // Appends a row; each value is converted to its column's storage type.
   void Add(std::vector<TKRVVariant> values) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/field_def.h"
-#include "engine/core/variant.h"
+#include "engine/core/value_compare.h"
 
 namespace korvel {
 
@@ -24,9 +24,10 @@ class TKRVExprRowSource {
   // Whether `qualifier` (a table name or alias written before a dot) names the table that
   // column `column` belongs to.
   virtual bool ColumnHasQualifier(int column, std::string_view qualifier) const = 0;
-  // The current row's value of column `column`. The value may borrow bytes of the row, valid
-  // until the row changes; fixed-size values and text should be served without allocating.
-  virtual void GetColumnValue(int column, TKRVVariant& value) = 0;
+  // The current row's value of column `column`, of the column's storage type: bytes the
+  // source keeps (in its record buffer, or its copy of a BLOB's data) that stay valid until
+  // the row changes. Text may be its whole slot, read up to its terminator.
+  virtual TKRVValueRef ColumnValue(int column) = 0;
 };
 
 // Row sources for binding, the expression's own row first, then the enclosing queries' rows

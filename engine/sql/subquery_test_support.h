@@ -38,9 +38,10 @@ class FixtureSubquery : public TKRVSubquery {
       if (where_ && !where_->IsTrue()) continue;
       std::vector<TKRVVariant> row;
       for (int c : columns_) {
-        TKRVVariant v;
-        table_.GetColumnValue(c, v);
-        row.emplace_back(v);  // an owned copy
+        const TKRVValueRef ref = table_.ColumnValue(c);
+        TKRVVariant v(ref.Type);
+        if (!ref.IsNull) v.SetData(ref.Data, ref.Size, ref.Type, true);
+        row.push_back(std::move(v));
       }
       result->rows.push_back(std::move(row));
     }
