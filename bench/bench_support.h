@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -16,6 +18,13 @@
 #include "platform/text/collation.h"
 
 namespace korvel::bench {
+
+// The number of rows or keys a benchmark works on: KORVEL_BENCH_N when it is set (at least
+// 1000), else `fallback`.
+inline int64_t BenchCount(int64_t fallback) {
+  const char* n = std::getenv("KORVEL_BENCH_N");
+  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : fallback;
+}
 
 inline void CheckSqlite(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)

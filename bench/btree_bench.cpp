@@ -39,10 +39,7 @@ using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
 using korvel::bench::RegisterEngineCollation;
 
-int64_t KeyCount() {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : 1000000;
-}
+int64_t KeyCount() { return korvel::bench::BenchCount(1000000); }
 
 // Rows of one column held in memory, served to the index as a table would.
 class Rows : public TKRVRecordSource {

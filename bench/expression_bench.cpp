@@ -34,10 +34,7 @@ using korvel::bench::CheckSqlite;
 using korvel::bench::EngineCollation;
 using korvel::bench::RegisterEngineCollation;
 
-int64_t RowCount() {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : 1000000;
-}
+int64_t RowCount() { return korvel::bench::BenchCount(1000000); }
 
 struct Row {
   std::string sinif, konu;  // code page 1254

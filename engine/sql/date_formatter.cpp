@@ -199,4 +199,14 @@ void TDateFormater::Parse(std::string_view text, int32_t& dayNumber, int32_t& ms
   }
 }
 
+std::string IsoDateText(int32_t dayNumber) {
+  static const TDateFormater format("YYYY-MM-DD");
+  return format.Format(dayNumber, 0, platform::FormatSettings::Turkish());
+}
+
+std::string IsoTimeText(int32_t ms) {
+  static const TDateFormater format("HH24:NN:SS");
+  return format.Format(platform::kDateDelta, ms, platform::FormatSettings::Turkish());
+}
+
 }  // namespace korvel

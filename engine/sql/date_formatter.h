@@ -68,4 +68,9 @@ class TDateFormater {
   TKRVStorageType resultType_ = stDateTime;
 };
 
+// "YYYY-MM-DD" and "hh:mm:ss": the date and time texts that read the same under every settings
+// (date and time literals, stored defaults).
+std::string IsoDateText(int32_t dayNumber);
+std::string IsoTimeText(int32_t ms);
+
 }  // namespace korvel

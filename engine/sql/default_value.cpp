@@ -7,6 +7,7 @@
 #include "engine/sql/expr_node_const.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/expression_parser.h"
+#include "engine/sql/date_formatter.h"
 #include "platform/text/date_text.h"
 #include "platform/text/number_text.h"
 
@@ -23,21 +24,6 @@ class CompiledDefault : public IDefaultExpression {
   TKRVExprNodePtr root_;
 };
 
-std::string IsoDate(int32_t day) {
-  int y = 0, m = 0, d = 0;
-  platform::DecodeDayNumber(day, y, m, d);
-  char b[32];
-  std::snprintf(b, sizeof(b), "%04d-%02d-%02d", y, m, d);
-  return b;
-}
-
-std::string IsoTime(int32_t ms) {
-  int h = 0, n = 0, s = 0, z = 0;
-  platform::DecodeTime(ms, h, n, s, z);
-  char b[16];
-  std::snprintf(b, sizeof(b), "%02d:%02d:%02d", h, n, s);
-  return b;
-}
 
 TKRVVariant Text(const std::string& text) {
   TKRVVariant v(stString);
@@ -80,11 +66,11 @@ TKRVVariant StoredDefaultValue(const TKRVVariant& evaluated) {
   if (t == stExtended) return Text(platform::FloatToStr(evaluated.AsExtended(), point));
   if (IsFloatType(t)) return Text(platform::FloatToStr(evaluated.AsDouble(), point));
   if (t == stBoolean) return Text(evaluated.AsBoolean() ? "True" : "False");
-  if (t == stDate) return Text(IsoDate(evaluated.AsDate()));
-  if (t == stTime && evaluated.AsTime() % 1000 == 0) return Text(IsoTime(evaluated.AsTime()));
+  if (t == stDate) return Text(IsoDateText(evaluated.AsDate()));
+  if (t == stTime && evaluated.AsTime() % 1000 == 0) return Text(IsoTimeText(evaluated.AsTime()));
   if (t == stDateTime) {
     const TKRVTimeStamp ts = evaluated.AsTimeStamp();
-    if (ts.Date != kNoDate && ts.Time % 1000 == 0) return Text(IsoDate(ts.Date) + " " + IsoTime(ts.Time));
+    if (ts.Date != kNoDate && ts.Time % 1000 == 0) return Text(IsoDateText(ts.Date) + " " + IsoTimeText(ts.Time));
   }
   return evaluated;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/common/exception.h"
 #include "engine/core/common_type.h"
+#include "engine/core/native_value.h"
 #include "engine/sql/operator_codes.h"
 
 namespace korvel {
@@ -155,6 +156,40 @@ const TKRVVariant& TKRVExprNode::StoreTruth(TKRVTruth truth) {
   return FValue;
 }
 
+const TKRVVariant& TKRVExprNode::StoreInteger(int64_t value, TKRVStorageType type) {
+  uint8_t bytes[8];
+  const int32_t size = StoreIntegerValue(bytes, type, static_cast<uint64_t>(value));
+  FValue.SetFixedData(bytes, size, type);
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNode::StoreDouble(double value) {
+  uint8_t bytes[8];
+  StoreF64(bytes, value);
+  FValue.SetFixedData(bytes, 8, stDouble);
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNode::StoreText(std::string_view text) {
+  if (FValue.DataType() != stString || FValue.IsReference()) FValue.Clear(stString);
+  if (text.empty()) {
+    FValue.SetNull();
+  } else {
+    FValue.SetAsString(text, Settings());
+  }
+  return FValue;
+}
+
+const TKRVVariant& TKRVExprNode::StoreWideText(std::u16string_view text) {
+  if (FValue.DataType() != stWideString || FValue.IsReference()) FValue.Clear(stWideString);
+  if (text.empty()) {
+    FValue.SetNull();
+  } else {
+    FValue.SetAsWideString(text, Settings());
+  }
+  return FValue;
+}
+
 void TKRVExprNode::WriteChildren(std::string& out, std::string_view separator, int first) const {
   for (int i = first; i < ChildCount(); ++i) {
     if (i > first) out += separator;
@@ -184,22 +219,22 @@ void SetNullValue(TKRVVariant& target, TKRVStorageType type) {
   }
 }
 
-void WriteQuotedString(std::string& out, std::string_view text) {
-  out += '\'';
+namespace {
+
+// Text between `open` and `close`, the closing character doubled inside, as the lexer reads it.
+void WriteEnclosed(std::string& out, std::string_view text, char open, char close) {
+  out += open;
   for (const char c : text) {
     out += c;
-    if (c == '\'') out += '\'';
+    if (c == close) out += close;
   }
-  out += '\'';
+  out += close;
 }
 
-void WriteBracketedName(std::string& out, std::string_view name) {
-  out += '[';
-  for (const char c : name) {
-    out += c;
-    if (c == ']') out += ']';
-  }
-  out += ']';
-}
+}  // namespace
+
+void WriteQuotedString(std::string& out, std::string_view text) { WriteEnclosed(out, text, '\'', '\''); }
+
+void WriteBracketedName(std::string& out, std::string_view name) { WriteEnclosed(out, name, '[', ']'); }
 
 }  // namespace korvel

@@ -129,8 +129,14 @@ class TKRVExprNode {
   virtual std::string_view KindName() const = 0;
   // What distinguishes the node beyond its class, operator and children, for Describe.
   virtual void DescribeAttributes(std::string& out) const;
-  // Stores a truth value as FValue (stBoolean, NULL for Null) and answers FValue.
+  // Store a result as FValue and answer FValue: a truth value (stBoolean, NULL for Null); an
+  // integer in an integer type's width; a double; text (empty text is NULL, as every empty
+  // engine string is). Numbers overwrite FValue's bytes in place row after row.
   const TKRVVariant& StoreTruth(TKRVTruth truth);
+  const TKRVVariant& StoreInteger(int64_t value, TKRVStorageType type);
+  const TKRVVariant& StoreDouble(double value);
+  const TKRVVariant& StoreText(std::string_view text);
+  const TKRVVariant& StoreWideText(std::u16string_view text);
   // Writes the children's text separated by `separator`.
   void WriteChildren(std::string& out, std::string_view separator, int first = 0) const;
 

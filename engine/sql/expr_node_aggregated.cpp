@@ -78,21 +78,13 @@ void TKRVExprNodeAggregated::Accumulate() {
 const TKRVVariant& TKRVExprNodeAggregated::GetValue() {
   switch (FOperator) {
     case opCount:
-    case opCountStar: {
-      uint8_t bytes[4];
-      StoreI32(bytes, static_cast<int32_t>(FCount));
-      FValue.SetFixedData(bytes, 4, stInteger);
-      return FValue;
-    }
+    case opCountStar: return StoreInteger(FCount, stInteger);
     case opAvg: {
       if (FCount == 0) {
         SetNullValue(FValue, stDouble);
         return FValue;
       }
-      uint8_t bytes[8];
-      StoreF64(bytes, FSum / static_cast<double>(FCount));
-      FValue.SetFixedData(bytes, 8, stDouble);
-      return FValue;
+      return StoreDouble(FSum / static_cast<double>(FCount));
     }
     case opSum:
     case opMin:

@@ -106,20 +106,6 @@ const TKRVVariant* TKRVExprNodeArithmetic::NumericArgument(int index) {
   return &v;
 }
 
-const TKRVVariant& TKRVExprNodeArithmetic::SetDouble(double value) {
-  uint8_t bytes[8];
-  StoreF64(bytes, value);
-  FValue.SetFixedData(bytes, 8, stDouble);
-  return FValue;
-}
-
-const TKRVVariant& TKRVExprNodeArithmetic::SetLargeInt(int64_t value) {
-  uint8_t bytes[8];
-  StoreI64(bytes, value);
-  FValue.SetFixedData(bytes, 8, stLargeInt);
-  return FValue;
-}
-
 const TKRVVariant& TKRVExprNodeArithmetic::SetNull(TKRVStorageType type) {
   SetNullValue(FValue, type);
   return FValue;
@@ -166,12 +152,8 @@ TKRVNumberResult TKRVExprNodeArithmetic::TryNumber(TKRVNumber& number) {
 
 const TKRVVariant& TKRVExprNodeArithmetic::StoreNumber(const TKRVNumber& number) {
   if (number.IsNull) return SetNull(number.Type);
-  if (number.Type == stDouble) return SetDouble(number.Float);
-  if (number.Type == stLargeInt) return SetLargeInt(number.Integer);
-  uint8_t bytes[4];
-  StoreI32(bytes, static_cast<int32_t>(number.Integer));
-  FValue.SetFixedData(bytes, 4, stInteger);
-  return FValue;
+  if (number.Type == stDouble) return StoreDouble(number.Float);
+  return StoreInteger(number.Integer, number.Type);
 }
 
 const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
@@ -199,12 +181,12 @@ const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
     case opFloor: {
       const TKRVVariant* x = NumericArgument(0);
       if (!x) return SetNull(stLargeInt);
-      if (IsIntegerType(x->DataType())) return SetLargeInt(LoadIntegerValue(x->Data(), x->DataType()));
+      if (IsIntegerType(x->DataType())) return StoreInteger(LoadIntegerValue(x->Data(), x->DataType()), stLargeInt);
       const long double v = LoadFloatValue(x->Data(), x->DataType());
       int64_t result = 0;
       if (!platform::TryTruncToInt64(FOperator == opCeil ? std::ceil(v) : std::floor(v), result))
         throw KRVError(30051, StorageTypeName(x->DataType()), StorageTypeName(stLargeInt));
-      return SetLargeInt(result);
+      return StoreInteger(result, stLargeInt);
     }
     case opSign: {
       const TKRVVariant* x = NumericArgument(0);
@@ -217,16 +199,13 @@ const TKRVVariant& TKRVExprNodeArithmetic::GetValue() {
         const long double v = LoadFloatValue(x->Data(), x->DataType());
         sign = (v > 0) - (v < 0);
       }
-      uint8_t bytes[4];
-      StoreI32(bytes, sign);
-      FValue.SetFixedData(bytes, 4, stInteger);
-      return FValue;
+      return StoreInteger(sign, stInteger);
     }
     case opRand: {
       const TKRVVariant* n = NumericArgument(0);
       if (!n) return SetNull(stLargeInt);
       const int64_t range = n->AsLargeInt(Settings());
-      return SetLargeInt(range > 0 ? platform::RandomBelow(range) : 0);
+      return StoreInteger(range > 0 ? platform::RandomBelow(range) : 0, stLargeInt);
     }
     case opRound: return Rounded();
     case opAcos:
@@ -312,16 +291,16 @@ const TKRVVariant& TKRVExprNodeArithmetic::Rounded() {
   const TKRVVariant* x = NumericArgument(0);
   if (ChildCount() == 1) {
     if (!x) return SetNull(stLargeInt);
-    if (IsIntegerType(x->DataType())) return SetLargeInt(LoadIntegerValue(x->Data(), x->DataType()));
+    if (IsIntegerType(x->DataType())) return StoreInteger(LoadIntegerValue(x->Data(), x->DataType()), stLargeInt);
     const double r = RoundToDecimals(x->AsDouble(Settings()), 0, TKRVRoundMode::HalfEven);
     int64_t result = 0;
     if (!platform::TryTruncToInt64(r, result))
       throw KRVError(30051, StorageTypeName(x->DataType()), StorageTypeName(stLargeInt));
-    return SetLargeInt(result);
+    return StoreInteger(result, stLargeInt);
   }
   const TKRVVariant* n = NumericArgument(1);
   if (!x || !n) return SetNull(stDouble);
-  return SetDouble(RoundToDecimals(x->AsDouble(Settings()), n->AsLargeInt(Settings()), roundMode_));
+  return StoreDouble(RoundToDecimals(x->AsDouble(Settings()), n->AsLargeInt(Settings()), roundMode_));
 }
 
 const TKRVVariant& TKRVExprNodeArithmetic::MathFunction() {
@@ -342,7 +321,7 @@ const TKRVVariant& TKRVExprNodeArithmetic::MathFunction() {
     default: r = std::pow(v, y->AsDouble(Settings())); break;  // opPower
   }
   if (std::isnan(r)) return SetNull(stDouble);
-  return SetDouble(r);
+  return StoreDouble(r);
 }
 
 TKRVDeclaredType TKRVExprNodeArithmetic::GetDataType() const {

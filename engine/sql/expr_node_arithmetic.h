@@ -64,8 +64,6 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
   const TKRVVariant& Absolute();
   const TKRVVariant& Rounded();
   const TKRVVariant& MathFunction();
-  const TKRVVariant& SetDouble(double value);
-  const TKRVVariant& SetLargeInt(int64_t value);
   const TKRVVariant& SetNull(TKRVStorageType type);
 
   std::vector<TKRVVariant> steps_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/extended_real.h"
 #include "engine/core/native_value.h"
+#include "engine/sql/date_formatter.h"
 #include "platform/text/date_text.h"
 #include "platform/text/number_text.h"
 
@@ -48,25 +49,7 @@ bool IsSimpleName(std::string_view name) {
   return !(name[0] >= '0' && name[0] <= '9');
 }
 
-std::string TwoDigits(int v) {
-  char b[8];
-  std::snprintf(b, sizeof(b), "%02d", v);
-  return b;
-}
 
-std::string IsoDate(int32_t day) {
-  int y = 0, m = 0, d = 0;
-  platform::DecodeDayNumber(day, y, m, d);
-  char b[32];
-  std::snprintf(b, sizeof(b), "%04d-%02d-%02d", y, m, d);
-  return b;
-}
-
-std::string IsoTime(int32_t ms) {
-  int h = 0, n = 0, s = 0, z = 0;
-  platform::DecodeTime(ms, h, n, s, z);
-  return TwoDigits(h) + ":" + TwoDigits(n) + ":" + TwoDigits(s);
-}
 
 }  // namespace
 
@@ -102,12 +85,12 @@ void TKRVExprNodeConst::WriteText(std::string& out) const {
   } else if (t == stBoolean) {
     out += FValue.AsBoolean(Settings()) ? "TRUE" : "FALSE";
   } else if (t == stDate) {
-    out += "DATE '" + IsoDate(FValue.AsDate(Settings())) + "'";
+    out += "DATE '" + IsoDateText(FValue.AsDate(Settings())) + "'";
   } else if (t == stTime) {
-    out += "TIME '" + IsoTime(FValue.AsTime(Settings())) + "'";
+    out += "TIME '" + IsoTimeText(FValue.AsTime(Settings())) + "'";
   } else if (t == stDateTime) {
     const TKRVTimeStamp ts = FValue.AsTimeStamp(Settings());
-    out += "TIMESTAMP '" + IsoDate(ts.Date) + " " + IsoTime(ts.Time) + "'";
+    out += "TIMESTAMP '" + IsoDateText(ts.Date) + " " + IsoTimeText(ts.Time) + "'";
   } else {
     WriteQuotedString(out, FValue.AsString(Settings()));
   }

@@ -65,14 +65,7 @@ const TKRVVariant& TKRVExprNodeDateFunction::GetValue() {
         return FValue;
       }
       const TKRVTimeStamp ts = DateTimeOf(x, Settings());
-      const std::string text = formatter_->Format(ts.Date, ts.Time, Settings().Format);
-      if (FValue.DataType() != stString || FValue.IsReference()) FValue.Clear(stString);
-      if (text.empty()) {
-        FValue.SetNull();
-      } else {
-        FValue.SetAsString(text, Settings());
-      }
-      return FValue;
+      return StoreText(formatter_->Format(ts.Date, ts.Time, Settings().Format));
     }
     case opExtract: {
       const TKRVVariant& x = FChildren[0]->GetValue();
@@ -85,10 +78,7 @@ const TKRVVariant& TKRVExprNodeDateFunction::GetValue() {
       platform::DecodeDayNumber(ts.Date, year, month, day);
       platform::DecodeTime(ts.Time, hour, minute, second, milli);
       const int parts[] = {year, month, day, hour, minute, second};
-      uint8_t bytes[2];
-      StoreU16(bytes, static_cast<uint16_t>(parts[part_]));
-      FValue.SetFixedData(bytes, 2, stWord);
-      return FValue;
+      return StoreInteger(parts[part_], stWord);
     }
     default: throw KRVError(30130, OperatorName(FOperator));
   }

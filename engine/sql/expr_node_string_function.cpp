@@ -64,33 +64,6 @@ bool TKRVExprNodeStringFunction::AnyWideArgument() const {
   return false;
 }
 
-const TKRVVariant& TKRVExprNodeStringFunction::SetText(const std::string& text) {
-  if (FValue.DataType() != stString || FValue.IsReference()) FValue.Clear(stString);
-  if (text.empty()) {
-    FValue.SetNull();
-  } else {
-    FValue.SetAsString(text, Settings());
-  }
-  return FValue;
-}
-
-const TKRVVariant& TKRVExprNodeStringFunction::SetWideText(const std::u16string& text) {
-  if (FValue.DataType() != stWideString || FValue.IsReference()) FValue.Clear(stWideString);
-  if (text.empty()) {
-    FValue.SetNull();
-  } else {
-    FValue.SetAsWideString(text, Settings());
-  }
-  return FValue;
-}
-
-const TKRVVariant& TKRVExprNodeStringFunction::SetInteger(int32_t value) {
-  uint8_t bytes[4];
-  StoreI32(bytes, value);
-  FValue.SetFixedData(bytes, 4, stInteger);
-  return FValue;
-}
-
 const TKRVVariant& TKRVExprNodeStringFunction::Concatenate() {
   const TKRVVariant& first = FChildren[0]->GetValue();
   const TKRVStorageType textType = IsWideText(first) ? stWideString : stString;
@@ -131,27 +104,27 @@ const TKRVVariant& TKRVExprNodeStringFunction::GetValue() {
       const bool start = FOperator != opRTrim, end = FOperator != opLTrim;
       if (wide) {
         const std::u16string text = s.AsWideString(Settings());
-        if (FOperator == opUpper) return SetWideText(platform::UpperTurkish(text));
-        if (FOperator == opLower) return SetWideText(platform::LowerTurkish(text));
-        return SetWideText(Trimmed(text, start, end));
+        if (FOperator == opUpper) return StoreWideText(platform::UpperTurkish(text));
+        if (FOperator == opLower) return StoreWideText(platform::LowerTurkish(text));
+        return StoreWideText(Trimmed(text, start, end));
       }
       const std::string text = s.AsString(Settings());
-      if (FOperator == opUpper) return SetText(platform::UpperTurkishCp1254(text));
-      if (FOperator == opLower) return SetText(platform::LowerTurkishCp1254(text));
-      return SetText(Trimmed(text, start, end));
+      if (FOperator == opUpper) return StoreText(platform::UpperTurkishCp1254(text));
+      if (FOperator == opLower) return StoreText(platform::LowerTurkishCp1254(text));
+      return StoreText(Trimmed(text, start, end));
     }
     case opLength: {
       const TKRVVariant& s = FChildren[0]->GetValue();
-      if (s.IsNull()) return SetInteger(0);
-      if (IsWideText(s)) return SetInteger(static_cast<int32_t>(s.AsWideString(Settings()).size()));
-      return SetInteger(static_cast<int32_t>(s.AsString(Settings()).size()));
+      if (s.IsNull()) return StoreInteger(0, stInteger);
+      if (IsWideText(s)) return StoreInteger(static_cast<int32_t>(s.AsWideString(Settings()).size()), stInteger);
+      return StoreInteger(static_cast<int32_t>(s.AsString(Settings()).size()), stInteger);
     }
     case opPos: {
       const TKRVVariant& sub = FChildren[0]->GetValue();
       const TKRVVariant& s = FChildren[1]->GetValue();
       if (IsWideText(sub) || IsWideText(s))
-        return SetInteger(PositionOf(sub.AsWideString(Settings()), s.AsWideString(Settings())));
-      return SetInteger(PositionOf(sub.AsString(Settings()), s.AsString(Settings())));
+        return StoreInteger(PositionOf(sub.AsWideString(Settings()), s.AsWideString(Settings())), stInteger);
+      return StoreInteger(PositionOf(sub.AsString(Settings()), s.AsString(Settings())), stInteger);
     }
     case opSubstring: {
       const TKRVVariant& s = FChildren[0]->GetValue();
@@ -165,8 +138,8 @@ const TKRVVariant& TKRVExprNodeStringFunction::GetValue() {
       }
       const int64_t from = start.AsLargeInt(Settings());
       const int64_t count = length ? length->AsLargeInt(Settings()) : 0;
-      if (wide) return SetWideText(CopyOf(s.AsWideString(Settings()), from, count, toEnd));
-      return SetText(CopyOf(s.AsString(Settings()), from, count, toEnd));
+      if (wide) return StoreWideText(CopyOf(s.AsWideString(Settings()), from, count, toEnd));
+      return StoreText(CopyOf(s.AsString(Settings()), from, count, toEnd));
     }
     default: throw KRVError(30131, OperatorName(FOperator));
   }

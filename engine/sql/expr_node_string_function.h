@@ -37,9 +37,6 @@ class TKRVExprNodeStringFunction : public TKRVExprNode {
 
  private:
   const TKRVVariant& Concatenate();
-  const TKRVVariant& SetText(const std::string& text);
-  const TKRVVariant& SetWideText(const std::u16string& text);
-  const TKRVVariant& SetInteger(int32_t value);
   bool AnyWideArgument() const;
 };
 

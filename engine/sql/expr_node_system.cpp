@@ -19,12 +19,7 @@ TKRVExprNodeSystem::TKRVExprNodeSystem(TKRVLastAutoincSource* source, std::strin
 
 const TKRVVariant& TKRVExprNodeSystem::GetValue() {
   switch (FOperator) {
-    case opRowNum: {
-      uint8_t bytes[8];
-      StoreI64(bytes, ++rowNumber_);
-      FValue.SetFixedData(bytes, 8, stLargeInt);
-      return FValue;
-    }
+    case opRowNum: return StoreInteger(++rowNumber_, stLargeInt);
     case opLastAutoinc:
       if (!source_) throw KRVError(40603, "LASTAUTOINC");
       source_->GetLastAutoincValue(databaseName_, tableName_, inMemory_, fieldName_, FValue);
