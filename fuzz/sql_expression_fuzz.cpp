@@ -35,13 +35,21 @@ void Check(std::string_view text, bool boolean, bool caseInsensitive, bool parti
     return;
   }
   // Round trip: the written text is one statement that parses completely to the same tree.
+  // The text puts every operation in parentheses, so a tree near the nesting bound may write
+  // a text beyond it, which the parser refuses with its nesting error (40600); nothing else
+  // may go wrong.
   const std::string written = first.Text();
   TKRVExpression second;
   second.SetCaseInsensitive(caseInsensitive);
   second.SetPartialKey(partial);
   TKRVLexer again(written, &rows.Params());
   if (again.CommandCount() != 1 || !again.NextCommand()) std::abort();
-  Parse(second, again, boolean);
+  try {
+    Parse(second, again, boolean);
+  } catch (const EKRVException& e) {
+    if (e.NativeError() != 40600) std::abort();
+    return;
+  }
   if (again.GetCurrentTokenNo() != again.Command(0).TokenCount()) std::abort();
   if (second.Describe() != first.Describe()) std::abort();
   if (second.Text() != written) std::abort();

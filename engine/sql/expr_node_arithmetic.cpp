@@ -367,7 +367,7 @@ void TKRVExprNodeArithmetic::WriteText(std::string& out) const {
     case opMultiply:
     case opDivide:
       out += '(';
-      WriteChildren(out, FOperator == opMultiply ? " * " : " / ");
+      WriteProductChain(out);
       out += ')';
       return;
     default:
@@ -380,6 +380,18 @@ void TKRVExprNodeArithmetic::WriteText(std::string& out) const {
       }
       out += ')';
   }
+}
+
+// A left-nested chain of * and / is written as one chain, which reads back the same.
+void TKRVExprNodeArithmetic::WriteProductChain(std::string& out) const {
+  const auto* left = dynamic_cast<const TKRVExprNodeArithmetic*>(&Child(0));
+  if (left && (left->Operator() == opMultiply || left->Operator() == opDivide)) {
+    left->WriteProductChain(out);
+  } else {
+    Child(0).WriteText(out);
+  }
+  out += FOperator == opMultiply ? " * " : " / ";
+  Child(1).WriteText(out);
 }
 
 void TKRVExprNodeArithmetic::DescribeAttributes(std::string& out) const {

@@ -55,6 +55,7 @@ class TKRVExprNodeArithmetic : public TKRVExprNode {
  private:
   TKRVNumberResult TryNumber(TKRVNumber& number);
   const TKRVVariant& StoreNumber(const TKRVNumber& number);
+  void WriteProductChain(std::string& out) const;
   // The numeric argument `index`, or nullptr when it is NULL.
   const TKRVVariant* NumericArgument(int index);
   // target = left op right (opAdd, opMultiply, opDivide) by the value arithmetic.

@@ -129,7 +129,7 @@ void TKRVExprNodeBoolean::WriteText(std::string& out) const {
       if (FChildren.empty()) out += "TRUE";
       WriteChildren(out, " AND ");
       break;
-    case opOr: WriteChildren(out, " OR "); break;
+    case opOr: WriteOrChain(out); break;
     case opLike:
     case opNotLike:
       Child(0).WriteText(out);
@@ -172,6 +172,18 @@ void TKRVExprNodeBoolean::WriteText(std::string& out) const {
     default: out += "unknown"; break;
   }
   out += ')';
+}
+
+// A left-nested chain of ORs is written as one chain, which reads back the same.
+void TKRVExprNodeBoolean::WriteOrChain(std::string& out) const {
+  const auto* left = dynamic_cast<const TKRVExprNodeBoolean*>(&Child(0));
+  if (left && left->Operator() == opOr) {
+    left->WriteOrChain(out);
+  } else {
+    Child(0).WriteText(out);
+  }
+  out += " OR ";
+  Child(1).WriteText(out);
 }
 
 void TKRVExprNodeBoolean::DescribeAttributes(std::string& out) const {

@@ -45,6 +45,7 @@ class TKRVExprNodeBoolean : public TKRVExprNode {
   TKRVTruth InListTruth();
   TKRVTruth InSubqueryTruth();
   TKRVTruth BetweenTruth();
+  void WriteOrChain(std::string& out) const;
 
   std::string FEscape;
   // IN over an uncorrelated sub-select: the last value searched for and the answer.

@@ -96,6 +96,14 @@ TEST(RoundTrip, Corpus) {
       "-(a * b / c) - -2",
   };
   for (const char* sql : values) r.Check(sql, false);
+  // Long chains of OR and of * write as chains, not as nested parentheses.
+  std::string ors = "a = 0", product = "a";
+  for (int i = 1; i < 500; ++i) {
+    ors += " OR a = " + std::to_string(i);
+    product += i % 2 ? " * b" : " / c";
+  }
+  r.Check(ors);
+  r.Check(product, false);
   // Filter options: partial keys and case-insensitivity.
   r.Check("Konu = 'MAT*' AND Sinif = '*' AND x LIKE 'ab%'", true, true, true);
 }
