@@ -173,6 +173,20 @@ TEST(Lexer, ParametersAreBoundWhileTokenising) {
   }
 }
 
+TEST(Lexer, ParameterNamesFoldWithoutTheLocale) {
+  // Under Turkish casing rules "i" would become the dotted capital and ":LIST1" would miss
+  // "list1"; names fold the same way on every machine.
+  TKRVSQLParams params;
+  TKRVSQLParam& list = params.AddParam();
+  list.SetName("list1");
+  list.SetAsString("9");
+  for (const char* sql : {"Sinif = :LIST1", "Sinif = :list1", "Sinif = :List1"}) {
+    const TKRVLexer lexer(sql, &params);
+    EXPECT_EQ(lexer.Command(0).Tokens[2].ParamValue->AsString(), "9") << sql;
+  }
+  EXPECT_EQ(params.FindParam("L\xDDST1"), nullptr);
+}
+
 TEST(Lexer, ParameterValuesKeepTypeAndNull) {
   TKRVSQLParams params;
   TKRVSQLParam& p = params.AddParam();
