@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,16 +21,16 @@
 
 namespace korvel::bench {
 
+// The number of rows or keys a benchmark works on: KORVEL_BENCH_N when it is set (at least
+// 1000), else `fallback`.
+inline int64_t BenchCount(int64_t fallback) {
+  const char* n = std::getenv("KORVEL_BENCH_N");
+  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : fallback;
+}
+
 inline void CheckSqlite(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-// The number of rows or keys a benchmark works on: KORVEL_BENCH_N (at least 1000), else
-// `fallback`.
-inline int64_t CountFromEnvironment(int64_t fallback) {
-  const char* n = std::getenv("KORVEL_BENCH_N");
-  return n != nullptr ? std::max<int64_t>(1000, std::atoll(n)) : fallback;
 }
 
 // The engine's collation of code page 1254 texts, for SQLite, with a count of its calls.

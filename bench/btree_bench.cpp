@@ -42,7 +42,7 @@ using korvel::bench::EngineCollation;
 using korvel::bench::Stopwatch;
 using korvel::bench::Timing;
 
-int64_t KeyCount() { return korvel::bench::CountFromEnvironment(1000000); }
+int64_t KeyCount() { return korvel::bench::BenchCount(1000000); }
 
 // Rows of one column in a memory table without indexes of its own; the benchmark keeps
 // one index over them on pages of its own.

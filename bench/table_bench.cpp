@@ -46,7 +46,7 @@ using korvel::bench::Stopwatch;
 using korvel::bench::Timing;
 using korvel::testing::TableCursor;
 
-int64_t RowCount() { return korvel::bench::CountFromEnvironment(1000000); }
+int64_t RowCount() { return korvel::bench::BenchCount(1000000); }
 
 std::map<std::string, Timing> gSeconds;  // "<engine>/<phase>"
 std::map<std::string, int64_t> gCheck;   // "<engine>/<phase>" -> a result both must agree on

@@ -141,6 +141,7 @@ void* TKRVMemoryManager::GetMem(size_t size) {
   }
   Frame(base, size);
   allocatedBlocks_.fetch_add(1, std::memory_order_relaxed);
+  blocksHandedOut_.fetch_add(1, std::memory_order_relaxed);
   return base + kPrefixSize;
 }
 

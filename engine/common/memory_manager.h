@@ -54,6 +54,9 @@ class TKRVMemoryManager {
 
   int64_t AllocatedBytes() const noexcept { return allocatedBytes_.load(std::memory_order_relaxed); }
   int64_t AllocatedBlocks() const noexcept { return allocatedBlocks_.load(std::memory_order_relaxed); }
+  // Blocks handed out by GetMem since the process started, freed or not: a count that shows
+  // whether a piece of work allocates at all.
+  int64_t BlocksHandedOut() const noexcept { return blocksHandedOut_.load(std::memory_order_relaxed); }
   // 0 = no limit.
   int64_t Limit() const noexcept { return limit_.load(std::memory_order_relaxed); }
   void SetLimit(int64_t bytes) noexcept { limit_.store(bytes < 0 ? 0 : bytes, std::memory_order_relaxed); }
@@ -78,6 +81,7 @@ class TKRVMemoryManager {
 
   std::atomic<int64_t> allocatedBytes_{0};
   std::atomic<int64_t> allocatedBlocks_{0};
+  std::atomic<int64_t> blocksHandedOut_{0};
   std::atomic<int64_t> limit_{0};
   mutable std::mutex liveLock_;
   std::vector<uintptr_t> liveSlots_;  // 0 = empty; a power-of-two size, at most half full

@@ -614,6 +614,7 @@ constexpr KRVMessage kCatalogue[] = {
     {30130, "Unknown operator: '%s'"},
     {30131, "Unknown operator: '%s'"},
     {30132, "Not numeric argument in numeric operator '%s'"},
+    {30133, "Not numeric argument in numeric operator '%s'"},
     {30134, "Unknown operator: '%s'"},
     {30136, "Unexpected end of SQL command found at line %d, column %d"},
     {30137, "Memory overrun detected"},
@@ -879,6 +880,11 @@ constexpr KRVMessage kCatalogue[] = {
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},
     {40302, "Invalid BLOB position %d. Stream size = %d"},
+    // SQL text and expressions.
+    {40600, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
+    {40601, "Expression is nested too deeply (more than %d levels)"},
+    {40602, "Sub-query is not allowed here at line %d, column %d"},
+    {40603, "Function '%s' needs a query over a database"},
 };
 
 constexpr bool SortedByCode() {
