@@ -54,6 +54,23 @@ TEST(SqlSchema, CreateTableWithTheProgramsTable) {
   EXPECT_TRUE(create.Indexes().empty());
 }
 
+TEST(SqlSchema, CreateTableWithAnAutoincrementKey) {
+  auto parsed =
+      ParseStatement("CREATE TABLE t (id AUTOINC(INTEGER, INCREMENT 2), name VARCHAR(40) NOT NULL, PRIMARY KEY (id))");
+  const TKRVDDLCreateTable& create = parsed->As<TKRVDDLCreateTable>();
+  ASSERT_EQ(create.FieldDefs().size(), 2u);
+  EXPECT_EQ(create.FieldDefs()[0].DataType, dtAutoInc);
+  EXPECT_EQ(create.FieldDefs()[0].Increment, 2);
+  EXPECT_EQ(create.FieldDefs()[1].DataType, dtString);
+  EXPECT_EQ(create.FieldDefs()[1].Size, 40);
+  EXPECT_EQ(create.FieldDefs()[1].Required, true);
+  // The primary index is unnamed here; the table names it when it is made.
+  ASSERT_EQ(create.Indexes().size(), 1u);
+  EXPECT_TRUE(create.Indexes()[0].Primary);
+  EXPECT_EQ(create.Indexes()[0].Name, "");
+  EXPECT_EQ(Columns(create.Indexes()[0].Fields), "id");
+}
+
 TEST(SqlSchema, CreateTableColumnOptions) {
   auto parsed = ParseStatement(
       "CREATE TABLE MEMORY db.t PASSWORD 'pw' ("

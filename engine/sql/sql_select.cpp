@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "engine/common/exception.h"
 #include "engine/sql/sql_union.h"
@@ -150,13 +151,15 @@ void TKRVSQLSelect::ParseSelectItem() {
 // The alias "<column>_<n>" with the smallest n that no item of the same table uses as its
 // column name or alias.
 void TKRVSQLSelect::MakeDuplicate(TKRVSelectListItem& item) const {
+  std::unordered_set<std::string> taken;
+  for (const TKRVSelectListItem& other : FSelectList) {
+    if (!platform::SameIdentifier(other.TableName, item.TableName)) continue;
+    taken.insert(platform::FoldIdentifier(other.FieldName));
+    taken.insert(platform::FoldIdentifier(other.Pseudonym));
+  }
   for (size_t n = 1;; ++n) {
     std::string candidate = item.FieldName + "_" + std::to_string(n);
-    const bool taken = std::any_of(FSelectList.begin(), FSelectList.end(), [&](const TKRVSelectListItem& other) {
-      return platform::SameIdentifier(other.TableName, item.TableName) &&
-             (platform::SameIdentifier(other.FieldName, candidate) || platform::SameIdentifier(other.Pseudonym, candidate));
-    });
-    if (!taken) {
+    if (!taken.contains(platform::FoldIdentifier(candidate))) {
       item.Pseudonym = std::move(candidate);
       return;
     }

@@ -41,13 +41,12 @@ void TKRVSQLUnion::Parse() {
     return;
   }
   if (HasInto(*root_)) throw KRVError(20272);
-  if (lastPrimaryBare_) {
+  if (lastPrimaryBare_ && FSortSpecs.empty()) {
     // The ORDER BY that the last SELECT read sorts the whole expression.
     TKRVQueryExprNode* last = root_.get();
     while (last->Operation != qoSelect) last = last->Right.get();
-    TKRVSQLSelect& select = *last->Select;
-    FSortSpecs.insert(FSortSpecs.begin(), select.FSortSpecs.begin(), select.FSortSpecs.end());
-    select.FSortSpecs.clear();
+    FSortSpecs = std::move(last->Select->FSortSpecs);
+    last->Select->FSortSpecs.clear();
   }
 }
 

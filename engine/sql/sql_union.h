@@ -13,7 +13,8 @@
 // of a parenthesised primary may be left out.
 //
 // The ORDER BY written after the last SELECT of a set operation sorts the whole expression:
-// it moves from that SELECT to the expression (a SELECT in parentheses keeps its own). With a
+// it moves from that SELECT to the expression, unless the SELECT is in parentheses or a
+// second ORDER BY follows for the expression. With a
 // set operator no SELECT may have an INTO clause (20272); a single SELECT's INTO clause
 // becomes the command's.
 #pragma once

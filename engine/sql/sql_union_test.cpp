@@ -71,6 +71,7 @@ TEST(SqlUnion, OrderByOfTheWholeExpression) {
       {"SELECT a FROM T UNION (SELECT a FROM U ORDER BY a)", "", "", "a"},
       {"SELECT a FROM T UNION (SELECT a FROM U ORDER BY a) ORDER BY b", "b", "", "a"},
       {"(SELECT a FROM T ORDER BY a) UNION SELECT b FROM U", "", "a", ""},
+      {"SELECT a FROM T UNION SELECT a FROM U ORDER BY a ORDER BY b", "b", "", "a"},
   };
   auto specs = [](const std::vector<TKRVSortSpecification>& list) {
     std::string text;
