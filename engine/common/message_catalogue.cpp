@@ -879,6 +879,11 @@ constexpr KRVMessage kCatalogue[] = {
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},
     {40302, "Invalid BLOB position %d. Stream size = %d"},
+    {40600, "Cannot apply the filter '%s': no filter expression compiler is registered"},
+    {40601, "Cannot open the database file '%s': no database file layer is registered"},
+    {40602, "Database file '%s' already exists"},
+    {40603, "Cannot replace the database file '%s' by its repaired copy: %s"},
+    {40604, "The repaired copy of '%s' is incomplete; the original file is kept. %s"},
 };
 
 constexpr bool SortedByCode() {
