@@ -235,7 +235,7 @@ void TKRVDataSet::InternalOpen() {
   cursor_->SetBufferSize(cursor_->SavedRowSize() + CalcFieldsSize());
   ApplyCursorFilter();
   FreeWorkBuffers();
-  for (size_t i = 1; i < workBuffers_.size(); ++i) {
+  for (size_t i = 0; i < workBuffers_.size(); ++i) {
     workBuffers_[i] = cursor_->NewBuffer();
     cursor_->InitRecord(workBuffers_[i], false);
   }

@@ -41,6 +41,8 @@ class TKRVEngine {
 
   TKRVBuiltInDatabases& BuiltIn() noexcept { return *builtIn_; }
   TKRVSessionList& Sessions() noexcept { return *sessions_; }
+  // False while the session list is being made (its default session is the first).
+  bool HasSessionList() const noexcept { return sessions_ != nullptr; }
 
   // The file layer's provider (not owned; it must outlive the engine's open files), or
   // nullptr until one is registered.

@@ -85,7 +85,7 @@ void TKRVSessionList::ReleaseAutoNumber(int number) noexcept {
 
 TKRVSession::TKRVSession(platform::TComponent* owner) : platform::TComponent(owner) {
   // The default session is made by the list itself, before the engine is complete.
-  if (!TKRVEngine::Exists()) return;
+  if (!TKRVEngine::Exists() || !TKRVEngine::Instance().HasSessionList()) return;
   TKRVSessionList& list = Sessions();
   if (owner != nullptr) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
