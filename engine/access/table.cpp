@@ -141,25 +141,11 @@ void TKRVTable::SwitchIndex() {
   First();
 }
 
-void TKRVTable::SetIndexName(std::string name) {
+void TKRVTable::SetIndexText(std::string text, bool fieldNames) {
   const std::string oldText = indexText_;
   const bool oldFieldNames = indexFieldNames_;
-  indexText_ = std::move(name);
-  indexFieldNames_ = false;
-  try {
-    SwitchIndex();
-  } catch (...) {
-    indexText_ = oldText;
-    indexFieldNames_ = oldFieldNames;
-    throw;
-  }
-}
-
-void TKRVTable::SetIndexFieldNames(std::string fields) {
-  const std::string oldText = indexText_;
-  const bool oldFieldNames = indexFieldNames_;
-  indexText_ = std::move(fields);
-  indexFieldNames_ = true;
+  indexText_ = std::move(text);
+  indexFieldNames_ = fieldNames;
   try {
     SwitchIndex();
   } catch (...) {

@@ -83,9 +83,9 @@ class TKRVTable : public TKRVDataSet {
   // Indexes.
   platform::TIndexDefs& IndexDefs() noexcept { return indexDefs_; }
   std::string IndexName() const { return indexFieldNames_ ? std::string() : indexText_; }
-  void SetIndexName(std::string name);
+  void SetIndexName(std::string name) { SetIndexText(std::move(name), false); }
   std::string IndexFieldNames() const { return indexFieldNames_ ? indexText_ : std::string(); }
-  void SetIndexFieldNames(std::string fields);
+  void SetIndexFieldNames(std::string fields) { SetIndexText(std::move(fields), true); }
 
   // Master and detail.
   platform::TDataSource* MasterSource() const noexcept { return masterLink_.DataSource(); }
@@ -139,6 +139,9 @@ class TKRVTable : public TKRVDataSet {
   std::string ResolveIndex();
   void RefreshIndexDefs();
   void SwitchIndex();
+  // Sets the shared index text (a name, or field names), switching the open cursor's
+  // index; the old text stays when the switch fails.
+  void SetIndexText(std::string text, bool fieldNames);
   void EnterKeyState(int key, bool clear);
   bool KeyModified(int key) const;
   void SetKeyValues(const std::vector<platform::Variant>& values);
