@@ -880,6 +880,12 @@ constexpr KRVMessage kCatalogue[] = {
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},
     {40302, "Invalid BLOB position %d. Stream size = %d"},
+    // The access layer: sessions, database components and cursors.
+    {40500, "Cannot apply the filter '%s': no filter expression compiler is registered"},
+    {40501, "Cannot open the database file '%s': no database file layer is registered"},
+    {40502, "Database file '%s' already exists"},
+    {40503, "Cannot replace the database file '%s' by its repaired copy: %s"},
+    {40504, "The repaired copy of '%s' is incomplete; the original file is kept. %s"},
     // SQL text and expressions.
     {40600, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
     {40601, "Expression is nested too deeply (more than %d levels)"},
