@@ -872,6 +872,17 @@ constexpr KRVMessage kCatalogue[] = {
     {40201, "TSortedPageList.Insert - duplicate key = %d, itemCount = %d"},
     {40202, "Invalid memory pages in stream. Capacity = %d, MaxPageNo = %d, UsedPageCount = %d"},
     {40203, "Index key is too long. KeySize = %d, PageDataSize = %d"},
+    // The database file, its pages and its journal.
+    {40300, "Database file '%s' already exists"},
+    {40301, "The connection to database file '%s' is lost (%s). Close the database and open it again"},
+    {40302, "Cannot commit changes: an earlier commit of database file '%s' did not complete. Open the database again to recover it"},
+    {40303, "Rollback journal '%s' does not belong to database file '%s'"},
+    {40304, "Page %d is damaged: the checksum of its data does not match"},
+    {40305, "Invalid table name '%s'"},
+    {40306, "Database file '%s' is open read-only"},
+    {40307, "Database file '%s' is encrypted, and no cipher is available to read it"},
+    {40308, "Invalid number of connections: %d"},
+    {40309, "Cannot recover database file '%s' from its rollback journal: %s"},
 };
 
 constexpr bool SortedByCode() {
