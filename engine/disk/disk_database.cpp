@@ -77,12 +77,16 @@ void TKRVDiskDatabase::CreateDatabase(const std::string& fileName, const TKRVCre
       if (e == EEXIST) throw KRVError(40300, fileName);
       throw KRVError(30361, fileName, e, platform::SystemErrorText(e));
     }
-    if (const int e = fs.SyncDirectory(fileName)) throw KRVError(30361, fileName, e, platform::SystemErrorText(e));
+    if (const int e = SyncDirectoryFully(fs, fileName)) throw KRVError(30361, fileName, e, platform::SystemErrorText(e));
   } catch (...) {
     if (pages_.IsOpen()) {
-      pages_.DiscardChanges(kSystemSessionID);
+      try {
+        pages_.DiscardChanges(kSystemSessionID);
+        pages_.CloseDatabaseFile();
+      } catch (const EKRVException&) {
+        // The half-made file is removed below whatever state it is in.
+      }
       CloseStructures();
-      pages_.CloseDatabaseFile();
     }
     fs.Remove(building);
     throw;

@@ -80,4 +80,12 @@ int DataSyncFully(IKRVFile& file) {
   return e;
 }
 
+int SyncDirectoryFully(IKRVFileSystem& fileSystem, const std::string& path) {
+  int e;
+  do {
+    e = fileSystem.SyncDirectory(path);
+  } while (e == EINTR);
+  return e;
+}
+
 }  // namespace korvel

@@ -57,5 +57,7 @@ int ReadFully(IKRVFile& file, void* buffer, int64_t count, int64_t position, int
 int WriteFully(IKRVFile& file, const void* buffer, int64_t count, int64_t position);
 // fdatasync, repeated when interrupted.
 int DataSyncFully(IKRVFile& file);
+// The sync of the directory that holds `path`, repeated when interrupted.
+int SyncDirectoryFully(IKRVFileSystem& fileSystem, const std::string& path);
 
 }  // namespace korvel

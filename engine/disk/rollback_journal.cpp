@@ -61,7 +61,7 @@ int WriteJournal(IKRVFileSystem& fileSystem, const std::string& path, const TKRV
   if (const int e = WriteFully(*file, bytes.data(), static_cast<int64_t>(bytes.size()), 0)) return e;
   if (durable) {
     if (const int e = DataSyncFully(*file)) return e;
-    if (const int e = fileSystem.SyncDirectory(path)) return e;
+    if (const int e = SyncDirectoryFully(fileSystem, path)) return e;
   }
   return 0;
 }
@@ -115,7 +115,7 @@ int ReadJournal(IKRVFileSystem& fileSystem, const std::string& path, TKRVJournal
 int RemoveJournal(IKRVFileSystem& fileSystem, const std::string& path, bool durable) {
   const int e = fileSystem.Remove(path);
   if (e != 0 && e != ENOENT) return e;
-  if (e == 0 && durable) return fileSystem.SyncDirectory(path);
+  if (e == 0 && durable) return SyncDirectoryFully(fileSystem, path);
   return 0;
 }
 
