@@ -93,6 +93,14 @@ class CommitTest : public ::testing::Test {
     db.OpenDatabase(Name(), {});
     db.Connect(false);
   }
+  // A new database holding one committed item page; answers its number.
+  int32_t CreateWithItem(uint8_t value) {
+    TKRVDiskDatabase db;
+    CreateAndOpen(db);
+    const int32_t item = AddItem(db, value);
+    db.Commit(0, false);
+    return item;
+  }
   int32_t AddItem(TKRVDiskDatabase& db, uint8_t value) {
     TKRVPinnedPage page = db.PageManager().AddPage(0, ptTableRecord);
     std::memset(page->PageData(), value, 100);
@@ -173,16 +181,8 @@ TEST_F(CommitTest, ACommitIsJournaledAndSyncedBeforeAndAfterItsPagesAndHappensWh
 // over that mark, and opening the database again rolls the journal back.
 TEST_F(CommitTest, AFailedCommitKeepsItsMarkUntilTheJournalIsRolledBack) {
   // A full disk (an input/output error would end the connection, see database_file_test).
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=1000000,action=enospc", plan, error));
-  int32_t item;
-  {
-    TKRVDiskDatabase db;
-    CreateAndOpen(db);
-    item = AddItem(db, 1);
-    db.Commit(0, false);
-  }
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=1000000,action=enospc");
+  const int32_t item = CreateWithItem(1);
   // The third write of the next commit is its page (journal, header with State 1, page).
   plan.N = 3;
   TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
@@ -245,16 +245,8 @@ TEST_F(CommitTest, StateOneFoundOnDiskIsNeverOverwritten) {
 }
 
 TEST_F(CommitTest, AFailureBeforeTheDatabaseIsTouchedLeavesItUsable) {
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=1,action=enospc", plan, error));
-  int32_t item;
-  {
-    TKRVDiskDatabase db;
-    CreateAndOpen(db);
-    item = AddItem(db, 1);
-    db.Commit(0, false);
-  }
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=1,action=enospc");
+  const int32_t item = CreateWithItem(1);
   TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
   TKRVDiskDatabase db(fs);
   db.OpenDatabase(Name(), {});
@@ -269,15 +261,8 @@ TEST_F(CommitTest, AFailureBeforeTheDatabaseIsTouchedLeavesItUsable) {
 }
 
 TEST_F(CommitTest, OnlyAWholeJournalOfThisDatabaseIsRolledBack) {
-  int32_t item;
-  std::vector<uint8_t> before;
-  {
-    TKRVDiskDatabase db;
-    CreateAndOpen(db);
-    item = AddItem(db, 1);
-    db.Commit(0, false);
-    before = testing::ReadBytes(Name());
-  }
+  const int32_t item = CreateWithItem(1);
+  const std::vector<uint8_t> before = testing::ReadBytes(Name());
   // A whole journal of this database, as a crash after its commit's pages would leave it.
   TKRVJournalImage image;
   image.PageSize = 4096;

@@ -102,9 +102,7 @@ TEST(DatabaseFile, AnInputOutputErrorLosesTheConnectionForGood) {
   TestFolder dir;
   const std::string name = dir.File("db");
   testing::WriteBytes(name, std::vector<uint8_t>(100, 7));
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=2,action=eio", plan, error));
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=2,action=eio");
   TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
   TKRVDatabaseFile f(fs);
   f.OpenFile(name, TKRVDatabaseFile::kAccessReadWrite, TKRVDatabaseFile::kShareReadWrite);

@@ -102,9 +102,7 @@ TEST_F(DiskDatabaseTest, CreatingNeverDestroysAFile) {
   EXPECT_EQ(testing::ReadBytes(Name()), before);
 
   // A creation that fails half way leaves the old file and nothing else.
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=4,action=enospc", plan, error));
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=4,action=enospc");
   TKRVFaultyFileSystem full(LinuxFileSystem(), plan);
   TKRVDiskDatabase failing(full);
   EXPECT_NE(ErrorCode([&] { failing.CreateDatabase(Name(), overwrite); }), 0);

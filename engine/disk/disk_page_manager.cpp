@@ -208,7 +208,7 @@ void TKRVDiskPageManager::OpenDatabaseFile(const std::string& fileName, TKRVPass
       throw KRVError(10470, SignatureText(head, std::min<int64_t>(headBytes, kSignatureSize)), kDatabaseSignature);
     if (headBytes < kMainHeaderSize || !header_.Sane(databaseOffset_, file_.GetSize())) throw KRVError(20237);
     repairNeeded = header_.RepairNeeded();
-    ReadPrefixAfterHeader(readOnly);
+    ReadPrefixAfterHeader();
     password = password_;
     multiUser = multiUser_;
     SetPageSizes(header_.PageSize, kDiskPageHeaderSize);
@@ -221,7 +221,7 @@ void TKRVDiskPageManager::OpenDatabaseFile(const std::string& fileName, TKRVPass
   }
 }
 
-void TKRVDiskPageManager::ReadPrefixAfterHeader(bool& readOnly) {
+void TKRVDiskPageManager::ReadPrefixAfterHeader() {
   const int64_t cryptoPosition = databaseOffset_ + header_.HeaderSize;
   const int64_t lockAreaPosition = cryptoPosition + kCryptoHeaderSize;
   uint8_t bytes[kCryptoHeaderSize];
@@ -244,7 +244,6 @@ void TKRVDiskPageManager::ReadPrefixAfterHeader(bool& readOnly) {
   if (lockAreaSize != kLockAreaSize) throw KRVError(20237);
   noidPosition_ = lockAreaPosition + lockAreaSize;
   page0Position_ = noidPosition_ + 4;
-  (void)readOnly;
 }
 
 void TKRVDiskPageManager::RecoverJournal() {

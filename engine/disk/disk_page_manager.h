@@ -179,7 +179,8 @@ class TKRVDiskPageManager : public TKRVPageManager {
   void CheckCanWrite() const;
   bool IsFileReadOnly(const std::string& fileName, bool& multiUser);
   void RecoverJournal();
-  void ReadPrefixAfterHeader(bool& readOnly);
+  // The crypto header (and the password check), the lock area and the positions after it.
+  void ReadPrefixAfterHeader();
   void CheckPageNo(int32_t pageNo) const;
   // Whole pages straight from or to the file (system pages, journal images).
   void ReadRawPage(int32_t pageNo, uint8_t* buffer, int nativeError);

@@ -228,9 +228,7 @@ TEST_F(PageFileTest, DamagedAndMissingPagesAreRefusedEveryTime) {
 }
 
 TEST_F(PageFileTest, AFailedPageWriteLeavesTheCachedPageAsItWas) {
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=1000000,action=eio", plan, error));
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=1000000,action=eio");
   // Count the writes of a commit first, then fail the page write of the same commit.
   int64_t pageWrite;
   {

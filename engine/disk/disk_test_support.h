@@ -2,6 +2,7 @@
 // that keep a refused lock from costing the 90 seconds of the real retry count.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/disk/faulty_file_system.h"
 
 namespace korvel::testing {
 
@@ -40,6 +43,14 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fault plan from its text (the test fails at once on a text that is no plan).
+inline TKRVFaultPlan FaultPlan(const std::string& text) {
+  TKRVFaultPlan plan;
+  std::string error;
+  EXPECT_TRUE(TKRVFaultPlan::Parse(text, plan, error)) << text << ": " << error;
+  return plan;
 }
 
 // Lock waits for tests: a few tries a millisecond apart.

@@ -128,20 +128,12 @@ class TKRVFaultyFile final : public IKRVFile {
   int64_t WriteAt(const void* buffer, int64_t count, int64_t position) override {
     using A = TKRVFaultPlan::TAction;
     const A action = fs_.Meet(TKRVFaultPlan::TOp::Write);
-    switch (action) {
-      case A::KillBefore: KillProcess();
-      case A::PowerLoss: fs_.PowerLoss();
-      case A::Interrupt: return -EINTR;
-      case A::Eio: return -EIO;
-      case A::Enospc: return -ENOSPC;
-      case A::Short:
-      case A::Torn: {
-        const int64_t part = std::min(count, fs_.plan_.Bytes);
-        const int64_t n = part > 0 ? Write(buffer, part, position) : 0;
-        if (action == A::Torn) KillProcess();
-        return n;
-      }
-      default: break;
+    if (const int e = fs_.Before(action)) return -e;
+    if (action == A::Short || action == A::Torn) {
+      const int64_t part = std::min(count, fs_.plan_.Bytes);
+      const int64_t n = part > 0 ? Write(buffer, part, position) : 0;
+      if (action == A::Torn) KillProcess();
+      return n;
     }
     const int64_t n = Write(buffer, count, position);
     if (action == A::KillAfter) KillProcess();
@@ -151,14 +143,7 @@ class TKRVFaultyFile final : public IKRVFile {
   int DataSync() override {
     using A = TKRVFaultPlan::TAction;
     const A action = fs_.Meet(TKRVFaultPlan::TOp::Sync);
-    switch (action) {
-      case A::KillBefore: KillProcess();
-      case A::PowerLoss: fs_.PowerLoss();
-      case A::Interrupt: return EINTR;
-      case A::Eio: return EIO;
-      case A::Enospc: return ENOSPC;
-      default: break;
-    }
+    if (const int e = fs_.Before(action)) return e;
     const int e = fs_.plan_.RealSyncs ? inner_->DataSync() : 0;
     if (e == 0 && fs_.Tracking()) fs_.NoteSync(node_);
     if (action == A::KillAfter) KillProcess();
@@ -168,14 +153,7 @@ class TKRVFaultyFile final : public IKRVFile {
   int SetSize(int64_t size) override {
     using A = TKRVFaultPlan::TAction;
     const A action = fs_.Meet(TKRVFaultPlan::TOp::Truncate);
-    switch (action) {
-      case A::KillBefore: KillProcess();
-      case A::PowerLoss: fs_.PowerLoss();
-      case A::Interrupt: return EINTR;
-      case A::Eio: return EIO;
-      case A::Enospc: return ENOSPC;
-      default: break;
-    }
+    if (const int e = fs_.Before(action)) return e;
     const int e = inner_->SetSize(size);
     if (e == 0 && fs_.Tracking()) fs_.NoteTruncate(node_, size);
     if (action == A::KillAfter) KillProcess();
@@ -211,6 +189,18 @@ TKRVFaultPlan::TAction TKRVFaultyFileSystem::Meet(TKRVFaultPlan::TOp op) {
   if (fired_ || op != plan_.Op || *counter != plan_.N) return TKRVFaultPlan::TAction::None;
   fired_ = true;
   return plan_.Action;
+}
+
+int TKRVFaultyFileSystem::Before(TKRVFaultPlan::TAction action) {
+  using A = TKRVFaultPlan::TAction;
+  switch (action) {
+    case A::KillBefore: KillProcess();
+    case A::PowerLoss: PowerLoss();
+    case A::Interrupt: return EINTR;
+    case A::Eio: return EIO;
+    case A::Enospc: return ENOSPC;
+    default: return 0;
+  }
 }
 
 void TKRVFaultyFileSystem::PowerLoss() {
@@ -333,14 +323,7 @@ int TKRVFaultyFileSystem::Rename(const std::string& from, const std::string& to,
 int TKRVFaultyFileSystem::SyncDirectory(const std::string& path) {
   using A = TKRVFaultPlan::TAction;
   const A action = Meet(TKRVFaultPlan::TOp::Sync);
-  switch (action) {
-    case A::KillBefore: KillProcess();
-    case A::PowerLoss: PowerLoss();
-    case A::Interrupt: return EINTR;
-    case A::Eio: return EIO;
-    case A::Enospc: return ENOSPC;
-    default: break;
-  }
+  if (const int e = Before(action)) return e;
   const int e = plan_.RealSyncs ? inner_.SyncDirectory(path) : 0;
   if (e == 0 && Tracking()) {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -102,6 +102,9 @@ class TKRVFaultyFileSystem final : public IKRVFileSystem {
 
   // Counts one call of `op`; answers the action it meets (None for most).
   TKRVFaultPlan::TAction Meet(TKRVFaultPlan::TOp op);
+  // What a call meeting `action` does before it is made: stops the process, or answers the
+  // error the call returns instead (0: the call is made).
+  int Before(TKRVFaultPlan::TAction action);
   [[noreturn]] void PowerLoss();
   bool Tracking() const { return plan_.Action == TKRVFaultPlan::TAction::PowerLoss; }
   int NodeFor(const std::string& path, IKRVFile& file, bool created);

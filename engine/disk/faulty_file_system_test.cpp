@@ -64,9 +64,7 @@ std::unique_ptr<IKRVFile> OpenNew(IKRVFileSystem& fs, const std::string& path) {
 TEST(FaultyFileSystem, ShortAndInterruptedWritesAreCompletedByTheWriteLoop) {
   TestFolder dir;
   for (const char* action : {"short:100", "eintr"}) {
-    TKRVFaultPlan plan;
-    std::string error;
-    ASSERT_TRUE(TKRVFaultPlan::Parse(std::string("op=pwrite,n=1,action=") + action, plan, error));
+    TKRVFaultPlan plan = testing::FaultPlan(std::string("op=pwrite,n=1,action=") + action);
     TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
     auto file = OpenNew(fs, dir.File("f"));
     std::vector<uint8_t> bytes(4096);
@@ -84,9 +82,7 @@ TEST(FaultyFileSystem, ShortAndInterruptedWritesAreCompletedByTheWriteLoop) {
 
 TEST(FaultyFileSystem, ErrorsReachTheCallerOnceAndAreCounted) {
   TestFolder dir;
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=fdatasync,n=2,action=eio", plan, error));
+  TKRVFaultPlan plan = testing::FaultPlan("op=fdatasync,n=2,action=eio");
   TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
   auto file = OpenNew(fs, dir.File("f"));
   EXPECT_EQ(DataSyncFully(*file), 0);
@@ -101,9 +97,7 @@ TEST(FaultyFileSystem, ErrorsReachTheCallerOnceAndAreCounted) {
 // the name changes since.
 TEST(FaultyFileSystem, PowerLossImagesHoldTheSyncedStateAndOnlySectorsOfTheRest) {
   TestFolder dir;
-  TKRVFaultPlan plan;
-  std::string error;
-  ASSERT_TRUE(TKRVFaultPlan::Parse("op=pwrite,n=1000000,action=powerloss,out=" + dir.File("images"), plan, error));
+  TKRVFaultPlan plan = testing::FaultPlan("op=pwrite,n=1000000,action=powerloss,out=" + dir.File("images"));
   TKRVFaultyFileSystem fs(LinuxFileSystem(), plan);
   auto db = OpenNew(fs, dir.File("db"));
   const std::vector<uint8_t> synced(8192, 0xAA), pending(4096, 0xBB);
