@@ -495,8 +495,12 @@ void TKRVDiskPageManager::WritePage(TKRVPage& page) {
 }
 
 void TKRVDiskPageManager::RemovePage(int32_t sessionID, int32_t pageNo) {
+  platform::RecursiveLockGuard guard(Lock());
   CheckFileOpen(30399);
   freeSpace_->CheckNotSystemPage(pageNo);
+  // Checked now, so that the commit that frees it cannot fail half way for it.
+  CheckPageNo(pageNo);
+  if (!freeSpace_->IsPageUsed(pageNo)) throw KRVError(30427, pageNo);
   TKRVPageManager::RemovePage(sessionID, pageNo);
 }
 

@@ -166,8 +166,11 @@ TEST_F(PageFileTest, MapChecksRaiseTheirCodesAndChangeNothing) {
       {"freeing a free page number", [&] { fsm.FreePageNumber(p + 2); }, 30427},
       {"fetching a page past the page area", [&] { pages_->GetPage(0, 6); }, 10471},
       {"fetching the PFS page", [&] { pages_->GetPage(0, 0); }, 30434},
+      {"removing a page past the page area", [&] { pages_->RemovePage(0, 6); }, 10471},
+      {"removing a free page", [&] { pages_->RemovePage(0, p + 1); }, 30427},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorCode(c.call), c.code) << c.name;
+  EXPECT_FALSE(pages_->HasChanges(0));
   EXPECT_EQ(testing::ReadBytes(Name()), before);
 }
 
