@@ -402,5 +402,52 @@ TEST_F(CommitTest, InMultiUserUseACachedPageIsCheckedAgainstItsStampOnDisk) {
   EXPECT_NE(ErrorCode([&] { b.PageManager().GetPage(sb, item, true); }), 0);
 }
 
+// The page area grows and shrinks outside commits: the file holds its pages before the header
+// says they exist, and the header says they are gone before the file loses them.
+TEST_F(CommitTest, TheHeaderNeverDescribesPagesTheFileDoesNotHold) {
+  RecordingFileSystem fs;
+  {
+    TKRVDiskDatabase creator;
+    creator.CreateDatabase(Name(), {});
+  }
+  TKRVDiskDatabase db(fs);
+  db.OpenDatabase(Name(), {});
+  db.Connect(false);
+  auto isHeader = [](const RecordingFileSystem::TEvent& e) { return e.What == "write" && e.Position == 0; };
+  auto find = [&](const char* what, size_t from) {
+    for (size_t i = from; i < fs.Events.size(); ++i)
+      if (fs.Events[i].What == what) return static_cast<int64_t>(i);
+    return int64_t{-1};
+  };
+  auto headersBetween = [&](int64_t from, int64_t to) {
+    int n = 0;
+    for (int64_t i = from + 1; i < to; ++i) n += isHeader(fs.Events[static_cast<size_t>(i)]);
+    return n;
+  };
+
+  fs.Events.clear();
+  { TKRVPinnedPage page = db.PageManager().AddPage(0, ptTableRecord); }  // the new file's spare page
+  { TKRVPinnedPage page = db.PageManager().AddPage(0, ptTableRecord); }  // this one grows the file
+  const int64_t grown = find("size", 0);
+  ASSERT_GE(grown, 0) << "the file grew";
+  const int64_t synced = find("sync", static_cast<size_t>(grown));
+  ASSERT_GT(synced, grown);
+  EXPECT_EQ(headersBetween(grown, synced), 0) << "the header spoke of the new pages before they were durable";
+  EXPECT_GT(headersBetween(synced, static_cast<int64_t>(fs.Events.size())), 0);
+
+  fs.Events.clear();
+  db.Rollback(0);  // frees the added pages outside a commit: the file shrinks
+  const int64_t cut = find("size", 0);
+  ASSERT_GE(cut, 0) << "the file shrank";
+  int64_t lastHeader = -1;
+  for (int64_t i = 0; i < cut; ++i)
+    if (isHeader(fs.Events[static_cast<size_t>(i)])) lastHeader = i;
+  ASSERT_GE(lastHeader, 0);
+  const int64_t syncBeforeCut = find("sync", static_cast<size_t>(lastHeader));
+  EXPECT_TRUE(syncBeforeCut > lastHeader && syncBeforeCut < cut) << "the header, a sync, then the cut";
+  const TKRVMainHeader h = StoredHeader();
+  EXPECT_EQ(std::filesystem::file_size(Name()), size_t{kFilePrefixSize} + size_t(h.TotalPageCount) * 4096);
+}
+
 }  // namespace
 }  // namespace korvel

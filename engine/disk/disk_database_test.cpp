@@ -164,17 +164,21 @@ TEST_F(DiskDatabaseTest, TheTableListKeepsNamesWithoutRegardToCaseAndForgetsUndo
 
 TEST_F(DiskDatabaseTest, SingleUserTheFirstProcessWritesAndTheNextOnlyReads) {
   Create();
-  TKRVDiskDatabase first, second;
+  TKRVDiskDatabase first;
   Open(first);
   EXPECT_EQ(first.Connect(false), 0);
   EXPECT_EQ(first.Connect(false), 0) << "every session of the process has id 0";
   EXPECT_TRUE(first.HoldsAllSlots());
   EXPECT_FALSE(first.ReadOnly());
+  // Deciding that the second opener only reads writes nothing into the file.
+  TKRVFaultyFileSystem counting(LinuxFileSystem(), testing::FaultPlan("op=pwrite,n=999999,action=eio"));
+  TKRVDiskDatabase second(counting);
   Open(second);
   EXPECT_TRUE(second.ReadOnly()) << "another process has the file open";
   second.Connect(false);
   EXPECT_FALSE(second.HoldsAllSlots());
   EXPECT_EQ(ErrorCode([&] { second.PageManager().AddPage(0, ptTableRecord); }), 40306);
+  EXPECT_EQ(counting.Counts().Writes, 0);
   second.Disconnect(0);
   first.Disconnect(0);
   EXPECT_TRUE(first.IsOpen()) << "one session is still connected";
@@ -187,7 +191,8 @@ TEST_F(DiskDatabaseTest, SingleUserTheFirstProcessWritesAndTheNextOnlyReads) {
   exclusive.MultiUser = true;
   Open(first, exclusive);
   EXPECT_FALSE(first.MultiUser());
-  EXPECT_EQ(ErrorCode([&] { Open(second); }), 30364);
+  TKRVDiskDatabase third;
+  EXPECT_EQ(ErrorCode([&] { Open(third); }), 30364);
 }
 
 TEST_F(DiskDatabaseTest, AHeldSessionsFileStopsTheConnectionInsteadOfBeingIgnored) {

@@ -349,5 +349,32 @@ TEST_F(PageFileTest, TruncatingCutsEveryPageAfterTheLastOneInUse) {
   EXPECT_EQ(TKRVMainHeader::Decode(testing::ReadBytes(Name()).data()).TotalPageCount, 23);
 }
 
+// A database at an offset inside another file: every position, the header lock's included,
+// is taken from the database's own start, and a lock taken is a lock given back.
+TEST_F(PageFileTest, AnEmbeddedDatabaseLocksAndUnlocksItsOwnHeaderByte) {
+  Create();
+  pages_->FreeSpace().AllocatePageNumber();
+  pages_->CloseDatabaseFile();
+  std::vector<uint8_t> host(5000, 'h');
+  const std::vector<uint8_t> database = testing::ReadBytes(Name());
+  host.insert(host.end(), database.begin(), database.end());
+  testing::WriteBytes(Name(), host);
+
+  Reopen();
+  EXPECT_EQ(pages_->DatabaseOffset(), 5000);
+  EXPECT_EQ(pages_->FreeSpace().AllocatePageNumber(), 3);
+  TKRVDatabaseFile observer;
+  observer.OpenFile(Name(), TKRVDatabaseFile::kAccessRead, TKRVDatabaseFile::kShareReadWrite);
+  EXPECT_FALSE(observer.IsByteLocked(kHeaderLockPosition));
+  EXPECT_FALSE(observer.IsByteLocked(5000 + kHeaderLockPosition));
+  ASSERT_TRUE(pages_->LockHeader());
+  EXPECT_TRUE(observer.IsByteLocked(5000 + kHeaderLockPosition));
+  EXPECT_FALSE(observer.IsByteLocked(kHeaderLockPosition));
+  pages_->UnlockHeader();
+  const std::vector<uint8_t> now = testing::ReadBytes(Name());
+  EXPECT_TRUE(std::equal(host.begin(), host.begin() + 5000, now.begin())) << "the host's bytes are untouched";
+  EXPECT_EQ(TKRVMainHeader::Decode(now.data() + 5000).LastUsedPageNo, 3);
+}
+
 }  // namespace
 }  // namespace korvel
