@@ -52,6 +52,8 @@ TKRVInternalDBTransactedAccessFile::TSize TKRVInternalDBTransactedAccessFile::Re
   const uint8_t* data = page->PageData();
   TSize size{LoadI32(data + 1), LoadI32(data + 5), data[9]};
   if (data[0] != kFileHeaderSize || size.Stored < 0 || size.Uncompressed < 0 || size.Algorithm > 3) throw KRVError(20189);
+  const int64_t pageArea = int64_t{pages_.Header().TotalPageCount} * pages_.PageDataSize();
+  if (size.Stored > pageArea || size.Uncompressed > kMaxContentSize) throw KRVError(30387, size.Uncompressed, size.Stored);
   return size;
 }
 

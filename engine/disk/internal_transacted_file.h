@@ -11,7 +11,8 @@
 // equals its stored size, and an empty file is stored uncompressed.
 //
 // Every call takes the session and raises "Cannot perform this operation (%s) on closed
-// internal file" (30389) when no file is open. Chains are walked at most once round the
+// internal file" (30389) when no file is open. A header whose stored size could not fit the
+// page area, or whose uncompressed size passes kMaxContentSize, is damage (30387). Chains are walked at most once round the
 // page area: a chain that loops or leaves the file's page type is damage (20237, 20153).
 // Pages that shrinking cuts off the chain are removed in the session and so return to free
 // space when it commits.
@@ -27,6 +28,10 @@ namespace korvel {
 class TKRVInternalDBTransactedAccessFile {
  public:
   static constexpr int kFileHeaderSize = 10;
+  // The most an internal file's content may hold uncompressed. Internal files hold schemas,
+  // lists and counters; the bound keeps a damaged size from asking for gigabytes before a
+  // byte is read.
+  static constexpr int32_t kMaxContentSize = 64 * 1024 * 1024;
 
   struct TSize {
     int32_t Stored = 0;
