@@ -388,13 +388,20 @@ TEST_F(CommitTest, InMultiUserUseACachedPageIsCheckedAgainstItsStampOnDisk) {
     page->PageData()[0] = 1;
   }
   a.Commit(sa, false);
-  { TKRVPinnedPage page = b.PageManager().GetPage(sb, item); }  // b caches it
+  { TKRVPinnedPage page = b.PageManager().GetPage(sb, item); }  // b caches it, and learns the page area
   {
     TKRVPinnedPage page = a.PageManager().GetPage(sa, item);
     page->PageData()[0] = 2;
     page->Dirty = true;
   }
+  // Pages a grows the file by are found by b, whose header said the file was smaller.
+  int32_t grown = -1;
+  while (grown < b.PageManager().Header().TotalPageCount) {
+    TKRVPinnedPage added = a.PageManager().AddPage(sa, ptTableRecord);
+    grown = added->PageNo;
+  }
   a.Commit(sa, false);
+  EXPECT_EQ(b.PageManager().GetPage(sb, grown)->PageNo, grown);
   EXPECT_EQ(b.PageManager().GetPage(sb, item)->PageData()[0], 1) << "without a recheck the cached copy serves";
   EXPECT_EQ(b.PageManager().GetPage(sb, item, true)->PageData()[0], 2) << "the stamp on disk moved: read again";
   // A stamp that cannot be read is no reason to serve the cached copy.

@@ -372,8 +372,18 @@ int32_t TKRVDiskPageManager::GetNextObjectID() {
 
 // --- pages ---
 
-void TKRVDiskPageManager::CheckPageNo(int32_t pageNo) const {
-  if (pageNo < 0 || pageNo >= header_.TotalPageCount) throw KRVError(10471, pageNo);
+void TKRVDiskPageManager::CheckPageNo(int32_t pageNo) {
+  if (pageNo >= 0 && pageNo < header_.TotalPageCount) return;
+  // Another process may have grown the file since this one read the header.
+  if (pageNo >= 0 && (multiUser_ || readOnly_) && LockHeader()) {
+    struct Unlock {
+      TKRVDiskPageManager* m;
+      ~Unlock() { m->UnlockHeader(); }
+    } unlock{this};
+    ReadHeader();
+    if (pageNo < header_.TotalPageCount) return;
+  }
+  throw KRVError(10471, pageNo);
 }
 
 int32_t TKRVDiskPageManager::GetUsedPageCount() {

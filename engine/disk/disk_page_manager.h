@@ -181,7 +181,9 @@ class TKRVDiskPageManager : public TKRVPageManager {
   void RecoverJournal();
   // The crypto header (and the password check), the lock area and the positions after it.
   void ReadPrefixAfterHeader();
-  void CheckPageNo(int32_t pageNo) const;
+  // 10471 for a page outside the page area (as the header on disk says it now, for a process
+  // that shares the file).
+  void CheckPageNo(int32_t pageNo);
   // Whole pages straight from or to the file (system pages, journal images).
   void ReadRawPage(int32_t pageNo, uint8_t* buffer, int nativeError);
   void WriteRawPage(int32_t pageNo, uint8_t* buffer, int nativeError, bool seal);
