@@ -204,6 +204,7 @@ void TKRVDiskPageManager::OpenDatabaseFile(const std::string& fileName, TKRVPass
       headBytes = file_.ReadAvailable(head, databaseOffset_, kMainHeaderSize, kHeaderReadError);
     }
     header_ = TKRVMainHeader::Decode(head);
+    usedPageCount_ = header_.TotalPageCount;
     if (headBytes < kSignatureSize || !header_.HasSignature())
       throw KRVError(10470, SignatureText(head, std::min<int64_t>(headBytes, kSignatureSize)), kDatabaseSignature);
     if (headBytes < kMainHeaderSize || !header_.Sane(databaseOffset_, file_.GetSize())) throw KRVError(20237);
@@ -306,6 +307,7 @@ void TKRVDiskPageManager::ReadHeader() {
   uint8_t bytes[kMainHeaderSize];
   file_.ReadBuffer(bytes, databaseOffset_, kMainHeaderSize, kHeaderReadError);
   header_ = TKRVMainHeader::Decode(bytes);
+  usedPageCount_ = header_.TotalPageCount;
 }
 
 void TKRVDiskPageManager::WriteHeader() {
@@ -313,6 +315,7 @@ void TKRVDiskPageManager::WriteHeader() {
   uint8_t bytes[kMainHeaderSize];
   header_.Encode(bytes);
   file_.WriteBuffer(bytes, databaseOffset_, kMainHeaderSize, kHeaderWriteError);
+  usedPageCount_ = header_.TotalPageCount;
 }
 
 bool TKRVDiskPageManager::LockHeader() {
