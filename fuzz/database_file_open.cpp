@@ -16,6 +16,7 @@
 
 #include "engine/common/exception.h"
 #include "engine/disk/disk_database.h"
+#include "engine/disk/harness/sample_table.h"
 #include "engine/disk/internal_direct_file.h"
 #include "engine/disk/page_types.h"
 #include "engine/disk/structure_checker.h"
@@ -40,16 +41,12 @@ const std::vector<uint8_t>& Template(const std::string& path) {
     TKRVDiskDatabase db;
     db.OpenDatabase(path, {});
     db.Connect(false);
-    TKRVDiskPageManager& pages = db.PageManager();
-    TKRVInternalDBTransactedAccessFile meta(pages, ptTableMetaData), counters(pages, ptTableMostUpdated);
-    TKRVInternalDBDirectAccessFile locks(pages, ptTableLocks);
-    meta.Create(kSystemSessionID);
-    counters.Create(kSystemSessionID);
-    locks.Create(12);
-    const std::string schema(6000, 'x');
-    meta.WriteFile(kSystemSessionID, schema.data(), 1, 1, static_cast<int32_t>(schema.size()));
-    counters.WriteFile(kSystemSessionID, schema.data(), 0, 0, 5000);
-    db.AddTable({"Velimora", db.GetNextTableID(), meta.FirstPage(), counters.FirstPage(), locks.FirstPage()});
+    const TKRVTableListEntry table = AddSampleTable(db, "Velimora", std::vector<uint8_t>(6000, 'x'));
+    // Counters over two pages, so that damage meets a chain.
+    TKRVInternalDBTransactedAccessFile counters(db.PageManager(), ptTableMostUpdated);
+    counters.Open(table.MostUpdatedPageNo);
+    const std::vector<uint8_t> values(5000, 'c');
+    counters.WriteFile(kSystemSessionID, values.data(), 0, 0, static_cast<int32_t>(values.size()));
     db.Commit(kSystemSessionID, false);
     db.Disconnect(0);
     std::vector<uint8_t> b = Read(path);

@@ -9,6 +9,7 @@
 #include "engine/disk/disk_page_header.h"
 #include "engine/disk/disk_test_support.h"
 #include "engine/disk/free_space_geometry.h"
+#include "engine/disk/harness/sample_table.h"
 #include "engine/disk/page_types.h"
 #include "engine/disk/rollback_journal.h"
 
@@ -27,16 +28,7 @@ class CheckerTest : public ::testing::Test {
     TKRVDiskDatabase db;
     db.OpenDatabase(Name(), {});
     db.Connect(false);
-    TKRVDiskPageManager& pages = db.PageManager();
-    TKRVInternalDBTransactedAccessFile meta(pages, ptTableMetaData), counters(pages, ptTableMostUpdated);
-    TKRVInternalDBDirectAccessFile locks(pages, ptTableLocks);
-    meta.Create(kSystemSessionID);
-    counters.Create(kSystemSessionID);
-    locks.Create(12);
-    const std::vector<uint8_t> schema(3000, 's');
-    meta.WriteFile(kSystemSessionID, schema.data(), 1, 1, static_cast<int32_t>(schema.size()));
-    table_ = {"Velimora", db.GetNextTableID(), meta.FirstPage(), counters.FirstPage(), locks.FirstPage()};
-    db.AddTable(table_);
+    table_ = AddSampleTable(db, "Velimora", std::vector<uint8_t>(3000, 's'));
     db.Commit(kSystemSessionID, false);
     tableList_ = db.TableList().FirstPage();
     db.CloseDatabase();

@@ -41,6 +41,7 @@
 #include "engine/disk/disk_database.h"
 #include "engine/disk/disk_page_header.h"
 #include "engine/disk/faulty_file_system.h"
+#include "engine/disk/harness/sample_table.h"
 #include "engine/disk/internal_direct_file.h"
 #include "engine/disk/page_types.h"
 #include "engine/disk/rollback_journal.h"
@@ -156,15 +157,7 @@ class Workload {
   Workload(TKRVDiskDatabase& db, uint64_t seed) : db_(db), pages_(db.PageManager()), random_(seed) {}
 
   void CreateTable(AckLog& log) {
-    const int32_t id = db_.GetNextTableID();
-    TKRVInternalDBTransactedAccessFile meta(pages_, ptTableMetaData), counters(pages_, ptTableMostUpdated);
-    TKRVInternalDBDirectAccessFile locks(pages_, ptTableLocks);
-    meta.Create(kSystemSessionID);
-    counters.Create(kSystemSessionID);
-    locks.Create(12);
-    const std::vector<uint8_t> index = EncodeIndex({});
-    meta.WriteFile(kSystemSessionID, index.data(), 1, 1, static_cast<int32_t>(index.size()));
-    db_.AddTable({kTableName, id, meta.FirstPage(), counters.FirstPage(), locks.FirstPage()});
+    AddSampleTable(db_, kTableName, EncodeIndex({}));
     log.Line("pending 0 " + std::to_string(Digest({})));
     db_.Commit(kSystemSessionID, false);
     log.Line("ack 0");
