@@ -34,7 +34,7 @@
 // the copy is deleted and the original kept. The answer is the error text (empty when the
 // repair replaced the file without errors).
 //
-// CreateDatabase refuses an existing file (40502) unless asked to overwrite it.
+// CreateDatabase refuses an existing file (40400) unless asked to overwrite it.
 //
 // Errors of the component's own checks are the platform's database errors with
 // "<Name>: " in front when the component has a name: "Cannot perform this operation on a

@@ -352,7 +352,7 @@ TEST_F(DatabaseComponent, AWrongPasswordAsksAgainUntilRightOrCancelled) {
 TEST_F(DatabaseComponent, CreatingNeverDestroysAnExistingFileUnlessAsked) {
   const std::string file = QuestionFile("c.eda", 3);
   TKRVDatabase& database = Database(file);
-  EXPECT_EQ(ErrorCode([&] { database.CreateDatabase(); }), 40502);
+  EXPECT_EQ(ErrorCode([&] { database.CreateDatabase(); }), 40400);
   database.Open();
   EXPECT_EQ(ErrorText([&] { database.CreateDatabase(); }), "Db: Cannot perform this operation on an open database");
   TKRVDatabase& second = Database(file, "Second");

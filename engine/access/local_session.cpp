@@ -122,7 +122,7 @@ void TKRVLocalSession::CreateDatabase() {
   if (IsBuiltInName(databaseName_)) throw KRVError(20092);
   if (engine.FindDiskDatabase(TKRVEngine::CanonicalPath(settings_.FileName)) != nullptr) throw KRVError(20092);
   std::error_code error;
-  if (!overwriteExisting_ && std::filesystem::exists(settings_.FileName, error)) throw KRVError(40502, settings_.FileName);
+  if (!overwriteExisting_ && std::filesystem::exists(settings_.FileName, error)) throw KRVError(40400, settings_.FileName);
   IKRVDiskDatabaseProvider* provider = engine.DiskDatabaseProvider();
   if (provider == nullptr) throw KRVError(40501, settings_.FileName);
   provider->CreateDatabaseFile(settings_);

@@ -16,7 +16,7 @@
 // Disconnecting detaches; a file without sessions leaves the list and is closed.
 //
 // CreateDatabase (disconnected): 20092 "Cannot create database. Database is already open"
-// when the file is open in the process; an existing file is refused with 40502 "Database
+// when the file is open in the process; an existing file is refused with 40400 "Database
 // file '%s' already exists" unless OverwriteExisting is set; then the file layer creates
 // it. Commit and Rollback outside a transaction: 20229. MEMORY and TEMP apply every change
 // at once, so a transaction there only sets the flag.
