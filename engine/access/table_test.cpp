@@ -23,6 +23,7 @@ using testing::EngineTest;
 using testing::ErrorCode;
 using testing::ErrorText;
 using testing::QuestionFieldObjects;
+using testing::QuestionTable;
 
 // ---- the relied-on dataset behaviours ----------------------------------------------------
 
@@ -74,39 +75,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableBehaviour, ::testing::ValuesIn(platform::Da
                          });
 
 // ---- the question table ------------------------------------------------------------------
-
-// The editor's table component with its persistent fields, over the question table.
-class QuestionTable : public EngineTest {
- protected:
-  QuestionTable() {
-    CreateMemoryTable("Velimora", testing::QuestionFields());
-    table = &MemoryTable("Velimora");
-    table->SetName("Tsoru");
-    fields = std::make_unique<QuestionFieldObjects>(Owner(), *table);
-  }
-
-  // Appends a question of a topic; answers its Sira.
-  int32_t AddQuestion(const std::string& sinif, const std::string& ders, const std::string& konu,
-                      const std::string& soru) {
-    if (!table->Active()) table->Open();
-    table->Append();
-    fields->SINIF->SetAsString(sinif);
-    fields->DERS->SetAsString(ders);
-    fields->KONU->SetAsString(konu);
-    fields->Memos[0]->SetAsString(soru);
-    table->Post();
-    return fields->Sira->AsInteger();
-  }
-
-  std::vector<std::string> Topics() {
-    std::vector<std::string> seen;
-    for (table->First(); !table->Eof(); table->Next()) seen.push_back(fields->KONU->AsString());
-    return seen;
-  }
-
-  TKRVTable* table = nullptr;
-  std::unique_ptr<QuestionFieldObjects> fields;
-};
 
 TEST_F(QuestionTable, PostAssignsSiraAndBeforePostStampsEveryWrite) {
   std::string stampedTopic = "Kesirler";

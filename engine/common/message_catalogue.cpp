@@ -910,6 +910,8 @@ constexpr KRVMessage kCatalogue[] = {
     {40611, "Statement is nested too deeply (more than %d levels) at line %d, column %d"},
     {40612, "A parameter cannot name a database file: '%s' at line %d, column %d"},
     {40613, "Unknown compression algorithm '%s' at line %d, column %d"},
+    {40614, "The character %s has no equivalent in the engine's code page"},
+    {40615, "Cannot read the BLOB field '%s' for a filter"},
 };
 
 constexpr bool SortedByCode() {

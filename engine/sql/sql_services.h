@@ -1,6 +1,7 @@
 // The services that the SQL layer supplies to the layers below it, which declare hooks for
-// them and cannot call upward: today the compiler of field defaults that are expressions
-// (engine/core/default_expression.h).
+// them and cannot call upward: the compiler of field defaults that are expressions
+// (engine/core/default_expression.h) and the compiler of dataset filter texts
+// (engine/access/filter_compiler.h).
 //
 // RegisterSqlServices is the engine-start call of the SQL layer: a program, tool or test
 // that uses the engine calls it once at start, before it opens a database (a static library
