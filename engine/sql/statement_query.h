@@ -9,7 +9,9 @@
 //
 // A plain TKRVStatementQuery has the default settings and no database; the query component
 // derives from it. The statements' execution asks of it what running needs (session,
-// database component, the result's read-only state).
+// database component, the result's read-only state): ExecutionDatabase is the seam through
+// which running plugs in; a query without one only parses, and its statements raise 40610
+// when run.
 #pragma once
 
 #include <memory>
@@ -19,11 +21,29 @@
 
 namespace korvel {
 
+class TKRVDatabase;
+
 class TKRVStatementQuery : public TKRVExpressionQuery, public TKRVSubqueryParser {
  public:
   TKRVSubqueryParser* SubqueryParser() override { return this; }
   // Parses the query expression at the lexer's SELECT up to its end, as a sub-select.
   std::unique_ptr<TKRVSubquery> ParseSubquery(TKRVLexer& lexer) override;
+  // The database component the statements run on, or nullptr for a query that only parses.
+  virtual TKRVDatabase* ExecutionDatabase() { return nullptr; }
+};
+
+// A statement query that runs on a database component: the statements' tables are the
+// database's, and an in-memory database makes the query in-memory. The shell runs its
+// requests through one; the database must outlive the query.
+class TKRVDatabaseStatementQuery : public TKRVStatementQuery {
+ public:
+  explicit TKRVDatabaseStatementQuery(TKRVDatabase& database) : database_(database) {}
+  TKRVDatabase* ExecutionDatabase() override { return &database_; }
+  bool InMemory() const override;
+  std::string DatabaseName() const override;
+
+ private:
+  TKRVDatabase& database_;
 };
 
 }  // namespace korvel
