@@ -884,6 +884,22 @@ constexpr KRVMessage kCatalogue[] = {
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},
     {40302, "Invalid BLOB position %d. Stream size = %d"},
+    // The database file, its pages and its journal.
+    {40400, "Database file '%s' already exists"},
+    {40401, "The connection to database file '%s' is lost (%s). Close the database and open it again"},
+    {40402, "Cannot commit changes: an earlier commit of database file '%s' did not complete. Open the database again to recover it"},
+    {40403, "Rollback journal '%s' does not belong to database file '%s'"},
+    {40404, "Page %d is damaged: the checksum of its data does not match"},
+    {40405, "Invalid table name '%s'"},
+    {40406, "Database file '%s' is open read-only"},
+    {40407, "Database file '%s' is encrypted, and no cipher is available to read it"},
+    {40408, "Invalid number of connections: %d"},
+    {40409, "Cannot recover database file '%s' from its rollback journal: %s"},
+    // The access layer: sessions, database components and cursors.
+    {40500, "Cannot apply the filter '%s': no filter expression compiler is registered"},
+    {40501, "Cannot open the database file '%s': no database file layer is registered"},
+    {40503, "Cannot replace the database file '%s' by its repaired copy: %s"},
+    {40504, "The repaired copy of '%s' is incomplete; the original file is kept. %s"},
     // SQL text and expressions.
     {40600, "Expression is nested too deeply (more than %d levels) at line %d, column %d"},
     {40601, "Expression is nested too deeply (more than %d levels)"},

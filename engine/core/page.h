@@ -55,6 +55,9 @@ class TKRVPage {
   // Set by a concrete manager when Buffer holds the usable (decoded, verified) form;
   // cleared when the page is added or its last pin goes.
   bool Prepared = false;
+  // False for a page that a disk manager must never encipher (pages written in pieces,
+  // such as the direct-access files' pages).
+  bool Encryptable = true;
 
   // Bytes of Buffer (PageSize, or more after Resize).
   int32_t BufferSize() const { return bufferSize_; }

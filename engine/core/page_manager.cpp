@@ -236,20 +236,32 @@ void TKRVPageManager::CacheCommitted(TKRVPage* page) {
     FreePageObject(page);
 }
 
-void TKRVPageManager::ApplyChanges(int32_t sessionID) {
-  TSessionEntry* session = SessionIfAny(sessionID);
+bool TKRVPageManager::HasChanges(int32_t sessionID) const {
+  const TSessionEntry* session = FindSession(sessionID);
+  return session != nullptr &&
+         (session->DirtyPages.Count() > 0 || !session->AddedPages.empty() || !session->RemovedPages.empty());
+}
+
+void TKRVPageManager::CheckCanApply(int32_t sessionID) const {
+  const TSessionEntry* session = FindSession(sessionID);
   if (session == nullptr) return;
-  // Every check comes first, so that a refused commit changes nothing.
   if (session->CachePins > 0) throw KRVError(20152);
-  std::vector<TKRVPage*> pages = session->DirtyPages.PagesInOrder();
-  for (TKRVPage* p : pages) {
+  session->DirtyPages.ForEach([](TKRVPage* p) {
     if (!p->Dirty) throw KRVError(20085);
     if (p->UseCount > 0) throw KRVError(20086);
-  }
+  });
   for (int32_t pageNo : session->RemovedPages) {
     TKRVPage* cached = cache_.Find(pageNo);
     if (cached != nullptr && cached->UseCount > 0) throw KRVError(20090);
   }
+}
+
+void TKRVPageManager::ApplyChanges(int32_t sessionID) {
+  TSessionEntry* session = SessionIfAny(sessionID);
+  if (session == nullptr) return;
+  // Every check comes first, so that a refused commit changes nothing.
+  CheckCanApply(sessionID);
+  std::vector<TKRVPage*> pages = session->DirtyPages.PagesInOrder();
 
   // Removed pages are never written: their changed copies go first.
   std::vector<int32_t> removed = session->RemovedPages;

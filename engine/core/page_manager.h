@@ -103,6 +103,11 @@ class TKRVPageManager {
   // Frees every page object of the shared cache (after CheckNoCachedPins): for managers
   // that replace their storage, and for owners whose storage another process changed.
   void DropCachedPages();
+  // Whether the session has changed, added or removed pages to commit.
+  bool HasChanges(int32_t sessionID) const;
+  // The checks ApplyChanges makes before it changes anything (20152, 20085, 20086, 20090),
+  // for managers that must prepare storage before the base commit begins.
+  void CheckCanApply(int32_t sessionID) const;
 
   // --- state ---
   platform::RecursiveLock& Lock() { return lock_; }
