@@ -910,6 +910,11 @@ constexpr KRVMessage kCatalogue[] = {
     {40611, "Statement is nested too deeply (more than %d levels) at line %d, column %d"},
     {40612, "A parameter cannot name a database file: '%s' at line %d, column %d"},
     {40613, "Unknown compression algorithm '%s' at line %d, column %d"},
+    // Query execution.
+    {40620, "Cannot execute %s: the query has no database session"},
+    {40621, "Cannot read tables of the database file '%s': only the query's own database can be read"},
+    {40623, "Cannot execute SELECT INTO '%s': SELECT INTO is not available"},
+    {40624, "Cannot store a row of the query result in '%s'"},
 };
 
 constexpr bool SortedByCode() {

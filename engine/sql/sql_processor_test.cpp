@@ -39,8 +39,6 @@ TEST(SqlProcessor, StatementsWithoutExecutionReportIt) {
     const char* sql;
     const char* statement;
   } cases[] = {
-      {"SELECT a FROM t", "SELECT"},
-      {"(SELECT a FROM t) UNION SELECT b FROM u", "SELECT"},
       {"INSERT INTO t VALUES (1)", "INSERT"},
       {"UPDATE t SET a = 1", "UPDATE"},
       {"DELETE FROM t", "DELETE"},
@@ -64,6 +62,11 @@ TEST(SqlProcessor, StatementsWithoutExecutionReportIt) {
               std::string("Cannot execute ") + c.statement + ": statement execution is not available - Native error: 40610");
     EXPECT_EQ(processor.RowsAffected(), 0);
     EXPECT_EQ(processor.LastCommand(), nullptr);
+  }
+  // A query that only parses has no session to read tables from.
+  for (const char* sql : {"SELECT a FROM t", "(SELECT a FROM t) UNION SELECT b FROM u"}) {
+    processor.SetSQLText(sql);
+    EXPECT_EQ(ErrorOf(processor), "Cannot execute SELECT: the query has no database session - Native error: 40620");
   }
 }
 

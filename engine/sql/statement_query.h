@@ -8,8 +8,9 @@
 // the expression parser share, so that one bound holds for every way of nesting.
 //
 // A plain TKRVStatementQuery has the default settings and no database; the query component
-// derives from it. The statements' execution asks of it what running needs (session,
-// database component, the result's read-only state).
+// derives from it. The statements' execution asks of it what running needs: the session
+// whose database the statements read (ExecutionSession; without one a statement that reads
+// tables raises 40620 "Cannot execute %s: the query has no database session").
 #pragma once
 
 #include <memory>
@@ -19,11 +20,15 @@
 
 namespace korvel {
 
+class TKRVLocalSession;
+
 class TKRVStatementQuery : public TKRVExpressionQuery, public TKRVSubqueryParser {
  public:
   TKRVSubqueryParser* SubqueryParser() override { return this; }
   // Parses the query expression at the lexer's SELECT up to its end, as a sub-select.
   std::unique_ptr<TKRVSubquery> ParseSubquery(TKRVLexer& lexer) override;
+  // The connected session the statements run on, or nullptr.
+  virtual TKRVLocalSession* ExecutionSession() { return nullptr; }
 };
 
 }  // namespace korvel
