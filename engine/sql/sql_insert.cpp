@@ -3,6 +3,8 @@
 #include "engine/access/table.h"
 #include "platform/db/field.h"
 #include "engine/common/exception.h"
+#include "engine/sql/query_executor.h"
+#include "engine/sql/query_rows.h"
 #include "engine/sql/statement_target.h"
 #include "engine/sql/statement_undo.h"
 #include "engine/sql/table_change.h"
@@ -154,16 +156,11 @@ std::vector<platform::TField*> TKRVSQLInsert::TargetFields(TKRVTable& table) con
 }
 
 std::vector<std::vector<TKRVVariant>> TKRVSQLInsert::SelectedValues(TKRVStatementQuery& query) {
-  bool readOnly = false;
-  FSelect->Execute(query, false, readOnly);
-  std::vector<std::vector<TKRVVariant>> rows;
-  TKRVTable* result = FSelect->GetResultTable();
-  if (result == nullptr) return rows;
-  for (result->First(); !result->Eof(); result->Next()) {
-    std::vector<TKRVVariant>& values = rows.emplace_back(static_cast<size_t>(result->FieldCount()));
-    for (int i = 0; i < result->FieldCount(); ++i) result->ReadFieldValue(result->Fields()[i], values[static_cast<size_t>(i)]);
-  }
-  return rows;
+  TKRVLocalSession* session = query.ExecutionSession();
+  if (session == nullptr) throw KRVError(40620, StatementName());
+  TKRVQueryExecutor executor(query, *session);
+  std::unique_ptr<TKRVQueryRows> result = executor.Run(*FSelect);
+  return std::move(result->Rows());
 }
 
 }  // namespace korvel

@@ -33,19 +33,14 @@ TEST(SqlProcessor, BlankRequests) {
   }
 }
 
-// Until the statements' execution is built, running any statement says so and counts nothing.
-// A query without a database only parses: its statements say so when run, and SELECT, whose
-// execution is not built yet, says that.
+// A query without a database only parses: its statements say so when run and count nothing.
 TEST(SqlProcessor, StatementsWithoutExecutionReportIt) {
   constexpr const char* kNoDatabase = ": the query has no database to run on - Native error: 40650";
-  constexpr const char* kNotBuilt = ": statement execution is not available - Native error: 40610";
   const struct {
     const char* sql;
     const char* statement;
     const char* reason;
   } cases[] = {
-      {"SELECT a FROM t", "SELECT", kNotBuilt},
-      {"(SELECT a FROM t) UNION SELECT b FROM u", "SELECT", kNotBuilt},
       {"INSERT INTO t VALUES (1)", "INSERT", kNoDatabase},
       {"UPDATE t SET a = 1", "UPDATE", kNoDatabase},
       {"DELETE FROM t", "DELETE", kNoDatabase},
@@ -68,6 +63,11 @@ TEST(SqlProcessor, StatementsWithoutExecutionReportIt) {
     EXPECT_EQ(ErrorOf(processor), std::string("Cannot execute ") + c.statement + c.reason);
     EXPECT_EQ(processor.RowsAffected(), 0);
     EXPECT_EQ(processor.LastCommand(), nullptr);
+  }
+  // A query that only parses has no session to read tables from.
+  for (const char* sql : {"SELECT a FROM t", "(SELECT a FROM t) UNION SELECT b FROM u"}) {
+    processor.SetSQLText(sql);
+    EXPECT_EQ(ErrorOf(processor), "Cannot execute SELECT: the query has no database session - Native error: 40620");
   }
 }
 

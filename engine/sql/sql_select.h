@@ -107,6 +107,8 @@ class TKRVSQLSelect : public TKRVSQLCursorCommand {
 
   // A query expression takes the ORDER BY of its last SELECT.
   friend class TKRVSQLUnion;
+  // Execution binds and evaluates the clauses' expressions.
+  friend class TKRVQueryExecutor;
 };
 
 }  // namespace korvel

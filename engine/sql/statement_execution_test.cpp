@@ -80,6 +80,20 @@ TEST_F(StatementExecution, InsertUpdateDeleteCountTheirRows) {
   EXPECT_EQ(Run("INSERT INTO t (a) VALUES (1); INSERT INTO t (a) VALUES (2), (3); DELETE FROM t WHERE a = 2"), 4);
 }
 
+// INSERT ... SELECT reads its source whole before the first row goes in, so a source that
+// reads the target copies it once.
+TEST_F(StatementExecution, InsertFromSelect) {
+  Run("CREATE TABLE t (a INTEGER, b VARCHAR(5)); CREATE TABLE u (n INTEGER, s VARCHAR(5))");
+  Run("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+  EXPECT_EQ(Run("INSERT INTO t SELECT a + 10, b FROM t"), 2);
+  EXPECT_EQ(Rows("t"), "1,a;2,b;11,a;12,b");
+  EXPECT_EQ(Run("INSERT INTO u (s, n) (SELECT b, a * 2 FROM t WHERE a > 10)"), 2);
+  EXPECT_EQ(Rows("u"), "22,a;24,b");
+  EXPECT_EQ(Run("UPDATE u SET s = 'x' WHERE n IN (SELECT a * 2 FROM t WHERE b = 'b')"), 1);
+  EXPECT_EQ(Rows("u"), "22,a;24,x");
+  EXPECT_EQ(Code("INSERT INTO u SELECT a, b, a FROM t"), 40653);
+}
+
 // Each row changes once, also when the change moves it in an index the table has on the
 // changed column, and a change that makes rows match the condition does not visit them.
 TEST_F(StatementExecution, UpdateVisitsEachRowOnce) {

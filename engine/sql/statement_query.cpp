@@ -10,6 +10,11 @@ bool TKRVDatabaseStatementQuery::InMemory() const {
   return database_.DatabaseFileName().empty() && database_.DatabaseName() == "MEMORY";
 }
 
+TKRVLocalSession* TKRVDatabaseStatementQuery::ExecutionSession() {
+  if (!database_.Connected()) database_.Open();
+  return database_.LocalSession();
+}
+
 std::string TKRVDatabaseStatementQuery::DatabaseName() const { return database_.DatabaseName(); }
 
 }  // namespace korvel

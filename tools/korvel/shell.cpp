@@ -9,7 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/access/data_set.h"
 #include "engine/access/database.h"
+#include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
 #include "engine/access/table.h"
 #include "engine/sql/sql_processor.h"
@@ -117,6 +119,21 @@ std::string Literal(const std::string& text) {
 // A name in brackets, so that any name reads back as itself.
 std::string Name(const std::string& name) { return "[" + name + "]"; }
 
+// The rows of a statement's result cursor as a dataset, for the printers.
+class TResultDataSet : public TKRVDataSet {
+ public:
+  TResultDataSet(TKRVLocalCursor& cursor, const std::string& databaseName) : cursor_(cursor) {
+    SetDatabaseName(databaseName);
+  }
+  ~TResultDataSet() override { CloseForDestruction(); }
+
+ protected:
+  void CreateCursor() override { SetBorrowedCursor(&cursor_); }
+
+ private:
+  TKRVLocalCursor& cursor_;
+};
+
 }  // namespace
 
 TKorvelShell::TKorvelShell(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -182,10 +199,12 @@ bool TKorvelShell::RunText(std::string_view text) {
 }
 
 void TKorvelShell::PrintResult(TKRVSQLCommand& command) {
-  TKRVTable* result = command.GetResultTable();
-  if (result == nullptr) return;
-  if (!result->Active()) result->Open();
-  PrintDataSet(*result, print_, Out());
+  auto* cursor = dynamic_cast<TKRVLocalCursor*>(command.GetResultCursor());
+  if (cursor == nullptr) return;
+  TResultDataSet rows(*cursor, database_->DatabaseName());
+  rows.Open();
+  PrintDataSet(rows, print_, Out());
+  rows.Close();
 }
 
 bool TKorvelShell::RunSql(std::string_view utf8) {

@@ -74,6 +74,14 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
     int status;
   };
   const Case cases[] = {
+      {"the first example of the README", {"-csv"}, "CREATE TABLE t (a INTEGER);\nINSERT INTO t (a) VALUES (1);\nSELECT a+1 FROM t;\n",
+       "2\r\n", "", 0},
+      {"every SELECT of a request is printed, up to the failing statement",
+       {"-header"},
+       std::string(kTable) + "SELECT a FROM t; SELECT b, a FROM t WHERE a > 1; SELECT x FROM nowhere; SELECT a FROM t;\n",
+       "a\n1\n2\nb|a\n|2\n", "Native error: 10028", 1},
+      {"column mode with NULL text", {"-column", "-nullvalue", "(yok)"}, std::string(kTable) + "SELECT * FROM t;\n",
+       "1  bir\n2  (yok)\n", "", 0},
       {"statements over several lines", {}, "CREATE TABLE t\n(a INTEGER);\n.tables\n", "t\n", "", 0},
       {"a statement without its semicolon at the end runs", {}, "INSERT INTO nowhere\nVALUES (1)\n", "",
        "Native error: 10028", 1},
