@@ -1,14 +1,21 @@
 // Whole requests on arbitrary text: every statement is recognised and parsed into its
 // command or raises an engine error, and the parse depth is given back either way; a query
 // expression writes text that parses back to the same text; the processor runs the request
-// to an engine error or a result.
+// on a query that only parses, and then on a small in-memory database (a table with an index
+// and three rows, made again before every input), to an engine error or a result.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/access/database.h"
+#include "engine/access/engine.h"
+#include "engine/access/local_cursor.h"
+#include "engine/access/local_session.h"
+#include "engine/common/engine_error.h"
 #include "engine/common/exception.h"
+#include "engine/sql/sql_services.h"
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/statement_recognition.h"
@@ -38,39 +45,45 @@ void CheckText(const TKRVSQLUnion& query, const TKRVSQLParams& params) {
   if (!union_ || union_->Text() != written) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzzing::FuzzRows rows;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TKRVStatementQuery query;
-  std::unique_ptr<TKRVLexer> lexer;
-  try {
-    lexer = std::make_unique<TKRVLexer>(text, &rows.Params());
-  } catch (const EKRVException&) {
-    return 0;
+// The in-memory database the requests run on, set to the same small content before each.
+class FuzzDatabase {
+ public:
+  FuzzDatabase() {
+    RegisterSqlServices();
+    database_.SetDatabaseName("MEMORY");
+    database_.Open();
   }
-  while (lexer->NextCommand()) {
-    std::unique_ptr<TKRVSQLCommand> command;
-    try {
-      command = CreateStatementCommand(*lexer, query);
-    } catch (const EKRVException&) {
+
+  TKRVDatabaseStatementQuery& Query() { return query_; }
+
+  void Reset() {
+    TKRVLocalSession& session = *database_.LocalSession();
+    if (session.InTransaction()) session.Rollback();
+    for (const std::string& table : session.GetTablesList()) {
+      TKRVLocalCursor cursor(session);
+      TKRVLocalCursorOptions options;
+      options.TableName = table;
+      cursor.SetOptions(options);
+      cursor.DeleteTable();
     }
-    if (query.ParseNesting() != 0) std::abort();
-    if (const auto* select = dynamic_cast<const TKRVSQLUnion*>(command.get())) CheckText(*select, rows.Params());
+    TKRVSQLProcessor processor(query_);
+    processor.SetSQLText(
+        "CREATE TABLE t (a INTEGER, b VARCHAR(20) DEFAULT 'x', c FLOAT NOT NULL, PRIMARY KEY (a), INDEX ib (b));"
+        "INSERT INTO t VALUES (1, 'bir', 1.5), (2, 'iki', -2), (3, NULL, 0)");
+    processor.ExecSQL();
   }
 
-  TKRVSQLProcessor processor(query);
-  for (int i = 0; i < rows.Params().Count(); ++i) {
-    const TKRVSQLParam& from = rows.Params().Items(i);
-    TKRVSQLParam& to = processor.Params().AddParam();
-    to.SetName(from.Name());
-    to.Assign(from);
-  }
-  processor.SetSQLText(text);
-  try {
-    processor.Execute();
-  } catch (const EKRVException&) {
-  }
+ private:
+  TKRVEngine engine_;
+  TKRVDatabase database_;
+  TKRVDatabaseStatementQuery query_{database_};
+};
+
+// Runs the request for `query`; engine errors (and the dataset errors of refused rows) end it.
+void RunRequest(TKRVStatementQuery& query, std::string_view text, const TKRVSQLParams& params) {
+  RunRequest(query, text, rows.Params());
+  static FuzzDatabase database;
+  database.Reset();
+  RunRequest(database.Query(), text, rows.Params());
   return 0;
 }

@@ -520,6 +520,7 @@ int TKRVLocalCursor::Edit() {
   TAccessScope access(*this);
   resultCode_ = 0;
   resultText_.clear();
+  resultNativeError_ = 0;
   if (IsTemporaryTable()) return resultCode_ = krvCannotUpdateTemporary;
   if (!MultiUserDisk()) return resultCode_;
   const int kind = session_.InTransaction() ? lkTransaction : lkEdit;
@@ -572,6 +573,7 @@ int TKRVLocalCursor::Post(bool isInsert) {
   TAccessScope access(*this);
   resultCode_ = 0;
   resultText_.clear();
+  resultNativeError_ = 0;
   const bool multiUser = MultiUserDisk();
   if (multiUser && !LockForChange(kPostTries, kPostPause, true)) return resultCode_ = krvTableLocked;
   try {
@@ -601,6 +603,7 @@ int TKRVLocalCursor::PostUnlocked(bool isInsert) {
     } catch (const EKRVException& error) {
       if (!IsCheckFailure(error.NativeError())) throw;
       resultText_ = error.Message();
+      resultNativeError_ = error.NativeError();
       return krvCheckFailed;
     }
     if (!inserted) return krvErrorAdding;
@@ -622,6 +625,7 @@ int TKRVLocalCursor::PostUnlocked(bool isInsert) {
   } catch (const EKRVException& error) {
     if (!IsCheckFailure(error.NativeError())) throw;
     resultText_ = error.Message();
+    resultNativeError_ = error.NativeError();
     return krvCheckFailed;
   }
   return updated ? 0 : krvErrorUpdating;
@@ -632,6 +636,7 @@ int TKRVLocalCursor::Delete() {
   TAccessScope access(*this);
   resultCode_ = 0;
   resultText_.clear();
+  resultNativeError_ = 0;
   const bool multiUser = MultiUserDisk();
   if (multiUser) {
     if (!LockForChange(kDeleteTries, kDeletePause, false)) return resultCode_ = krvTableLocked;
@@ -675,6 +680,7 @@ int TKRVLocalCursor::Cancel(bool wasInserting) {
   TAccessScope access(*this);
   resultCode_ = 0;
   resultText_.clear();
+  resultNativeError_ = 0;
   FreeBlobStreams(true, -1);
   uint8_t* buffer = RecordBuffer();
   if (buffer != nullptr) {

@@ -220,6 +220,8 @@ class TKRVLocalCursor : public TKRVTableCursor {
 
   int ResultCode() const noexcept { return resultCode_; }
   const std::string& ResultText() const noexcept { return resultText_; }
+  // The engine error code of the failed check behind -8 (0 otherwise).
+  int ResultNativeError() const noexcept { return resultNativeError_; }
 
  private:
   class TAccessScope;
@@ -262,6 +264,7 @@ class TKRVLocalCursor : public TKRVTableCursor {
   std::vector<std::unique_ptr<TKRVLocalBLOBStream>> blobs_;
   int resultCode_ = 0;
   std::string resultText_;
+  int resultNativeError_ = 0;
   bool inBatch_ = false;
   bool rowLocked_ = false;
   bool editTableLocked_ = false;

@@ -912,6 +912,20 @@ constexpr KRVMessage kCatalogue[] = {
     {40613, "Unknown compression algorithm '%s' at line %d, column %d"},
     {40614, "The character %s has no equivalent in the engine's code page"},
     {40615, "Cannot read the BLOB field '%s' for a filter"},
+    // Query execution.
+    {40620, "Cannot execute %s: the query has no database session"},
+    {40621, "Cannot read tables of the database file '%s': only the query's own database can be read"},
+    {40623, "Cannot execute SELECT INTO '%s': SELECT INTO is not available"},
+    {40624, "Cannot store a row of the query result in '%s'"},
+    // Statement execution.
+    {40650, "Cannot execute %s: the query has no database to run on"},
+    {40651, "Cannot reach table '%s' of database file '%s': statements reach the query's own database only"},
+    {40652, "Column '%s' is named twice"},
+    {40653, "Too many values: table '%s' has %d columns"},
+    {40654, "Cannot drop every column of table '%s'"},
+    {40656, "%s changes the rows of one table only"},
+    {40657, "Database is already in transaction"},
+    {40658, "Cannot create unique index '%s': table '%s' holds duplicate keys"},
 };
 
 constexpr bool SortedByCode() {

@@ -25,6 +25,9 @@
 
 namespace korvel {
 
+class TKRVLocalCursor;
+class TKRVStatementTarget;
+
 enum TKRVAlterAction : uint8_t { aaAddColumns, aaDropColumns, aaModifyColumns, aaRenameColumn, aaRenameTable };
 
 class TKRVDDLAlterTable : public TKRVDDLTableManipulation {
@@ -32,6 +35,7 @@ class TKRVDDLAlterTable : public TKRVDDLTableManipulation {
   using TKRVDDLTableManipulation::TKRVDDLTableManipulation;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "ALTER TABLE"; }
 
   TKRVAlterAction Action() const noexcept { return FAction; }
@@ -53,6 +57,11 @@ class TKRVDDLAlterTable : public TKRVDDLTableManipulation {
  private:
   void ParseDropList();
   void ParseRename();
+  // ADD, DROP and MODIFY: a new table with the changed definitions under a name of its own,
+  // every row copied into it (30347 "Restructure table error: '%s'" when one cannot be),
+  // then the old table deleted and the new one renamed; on an error the old table stays
+  // as it was.
+  void Restructure(const TKRVStatementTarget& target, TKRVLocalCursor& old);
 };
 
 class TKRVDDLRenameTable : public TKRVDDLAlterTable {

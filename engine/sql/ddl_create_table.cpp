@@ -1,6 +1,9 @@
 #include "engine/sql/ddl_create_table.h"
 
 #include "engine/common/exception.h"
+#include "engine/access/local_cursor.h"
+#include "engine/sql/statement_target.h"
+#include "engine/sql/table_definition.h"
 
 namespace korvel {
 
@@ -20,6 +23,22 @@ void TKRVDDLCreateTable::Parse() {
   ParseTarget();
   ParseElementList(true);
   if (!AtEnd()) RaiseFound(30246);
+}
+
+void TKRVDDLCreateTable::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  if (target.Exists()) {
+    if (FIfNotExists) return;
+    throw KRVError(30247, FTableName);
+  }
+  std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
+  try {
+    DefineTable(FFieldDefs, FIndexes, *cursor);
+    cursor->CreateTable();
+  } catch (const std::exception& error) {
+    throw KRVError(30248, std::string(error.what()));
+  }
 }
 
 }  // namespace korvel

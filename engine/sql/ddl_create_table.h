@@ -14,6 +14,7 @@ class TKRVDDLCreateTable : public TKRVDDLTableManipulation {
   using TKRVDDLTableManipulation::TKRVDDLTableManipulation;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "CREATE TABLE"; }
 
   bool IfNotExists() const noexcept { return FIfNotExists; }

@@ -1,6 +1,8 @@
 #include "engine/sql/ddl_drop_table.h"
 
 #include "engine/common/exception.h"
+#include "engine/access/local_cursor.h"
+#include "engine/sql/statement_target.h"
 
 namespace korvel {
 
@@ -17,6 +19,17 @@ void TKRVDDLDropTable::Parse() {
   }
   ParseTarget();
   CheckEndOfStatement();
+}
+
+void TKRVDDLDropTable::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  if (!target.Exists()) return;
+  try {
+    target.MakeCursor()->DeleteTable();
+  } catch (const std::exception& error) {
+    throw KRVError(30250, std::string(error.what()));
+  }
 }
 
 }  // namespace korvel

@@ -11,6 +11,7 @@ class TKRVDDLDropTable : public TKRVDDLTableManipulation {
   using TKRVDDLTableManipulation::TKRVDDLTableManipulation;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "DROP TABLE"; }
 
   bool IfExists() const noexcept { return FIfExists; }

@@ -1,6 +1,10 @@
 #include "engine/sql/ddl_index.h"
 
 #include "engine/common/exception.h"
+#include "engine/common/memory_manager.h"
+#include "engine/access/local_cursor.h"
+#include "engine/sql/statement_target.h"
+#include "engine/sql/table_definition.h"
 
 namespace korvel {
 
@@ -87,6 +91,40 @@ void TKRVDDLDropIndex::Parse() {
     NextToken();
   }
   CheckEndOfStatement();
+}
+
+void TKRVDDLCreateIndex::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
+  cursor->OpenTable();
+  TKRVIndexDefs indexes;
+  TKRVConstraintDefs keys;
+  DefineIndex(TSQLIndexDef{FIndexName, FUnique, false, FFields}, indexes, keys);
+  cursor->AddIndex(indexes.GetItem(0));
+  if (FUnique && !RowsKeepUniqueKeys(*cursor)) {
+    cursor->DeleteIndex(FIndexName);
+    throw KRVError(40658, FIndexName, FTableName);
+  }
+  cursor->CloseTable();
+}
+
+bool TKRVDDLCreateIndex::RowsKeepUniqueKeys(TKRVLocalCursor& cursor) {
+  KRVBuffer row(static_cast<size_t>(cursor.SavedRowSize()));
+  cursor.SetRecordBuffer(row.data());
+  cursor.First();
+  while (cursor.GetRecord(grmNext) == grrOK)
+    if (!cursor.CheckConstraints(false)) return false;
+  return true;
+}
+
+void TKRVDDLDropIndex::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
+  cursor->OpenTable();
+  cursor->DeleteIndex(FIndexName);
+  cursor->CloseTable();
 }
 
 }  // namespace korvel

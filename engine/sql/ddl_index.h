@@ -24,11 +24,14 @@
 
 namespace korvel {
 
+class TKRVLocalCursor;
+
 class TKRVDDLCreateIndex : public TKRVSQLCommand {
  public:
   using TKRVSQLCommand::TKRVSQLCommand;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "CREATE INDEX"; }
 
   const std::string& IndexName() const noexcept { return FIndexName; }
@@ -50,6 +53,8 @@ class TKRVDDLCreateIndex : public TKRVSQLCommand {
 
  private:
   void ParseColumns();
+  // Whether every row's key is its own in the cursor's table (the unique index just added).
+  static bool RowsKeepUniqueKeys(TKRVLocalCursor& cursor);
 };
 
 class TKRVDDLDropIndex : public TKRVSQLCommand {
@@ -57,6 +62,7 @@ class TKRVDDLDropIndex : public TKRVSQLCommand {
   using TKRVSQLCommand::TKRVSQLCommand;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "DROP INDEX"; }
 
   const std::string& IndexName() const noexcept { return FIndexName; }

@@ -58,19 +58,15 @@ void TKRVDDLTableManipulation::ParseTarget() {
 
 void TKRVDDLTableManipulation::ParseElementList(bool indexesAllowed) {
   if (!IsKind(tktLeftParenthesis)) RaiseExpected(30226, "(");
-  while (true) {
-    NextToken();
+  NextToken();
+  do {
     if (IsWord(rwPRIMARY) || IsWord(rwUNIQUE) || IsWord(rwINDEX)) {
       if (!indexesAllowed) throw KRVError(30350);
       ParseIndexElement();
     } else {
       ParseColumnDefinition();
     }
-    if (IsKind(tktComma)) continue;
-    if (!IsKind(tktRightParenthesis)) RaiseFound(30229);
-    NextToken();
-    return;
-  }
+  } while (ListContinues(30229));
 }
 
 void TKRVDDLTableManipulation::ParseIndexElement() {
@@ -99,8 +95,8 @@ void TKRVDDLTableManipulation::ParseIndexElement() {
 
 void TKRVDDLTableManipulation::ParseIndexColumns(std::vector<TKRVIndexField>& fields) {
   if (!IsKind(tktLeftParenthesis)) RaiseFound(30273);
-  while (true) {
-    NextToken();
+  NextToken();
+  do {
     if (!IsNameToken(FToken, ntQuoted)) RaiseFound(30274);
     TKRVIndexField& field = fields.emplace_back();
     field.FieldName = FToken.Text;
@@ -115,11 +111,7 @@ void TKRVDDLTableManipulation::ParseIndexColumns(std::vector<TKRVIndexField>& fi
       }
       NextToken();
     }
-    if (IsKind(tktComma)) continue;
-    if (!IsKind(tktRightParenthesis)) RaiseFound(30229);
-    NextToken();
-    return;
-  }
+  } while (ListContinues(30229));
 }
 
 void TKRVDDLTableManipulation::ParseColumnDefinition() {

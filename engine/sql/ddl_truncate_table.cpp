@@ -1,6 +1,8 @@
 #include "engine/sql/ddl_truncate_table.h"
 
 #include "engine/common/exception.h"
+#include "engine/access/local_cursor.h"
+#include "engine/sql/statement_target.h"
 
 namespace korvel {
 
@@ -10,6 +12,19 @@ void TKRVDDLTruncateTable::Parse() {
   if (IsWord(rwTABLE)) NextToken();
   ParseTarget();
   CheckEndOfStatement();
+}
+
+void TKRVDDLTruncateTable::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  try {
+    std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
+    cursor->OpenTable();
+    cursor->EmptyTable();
+    cursor->CloseTable();
+  } catch (const std::exception& error) {
+    throw KRVError(30491, std::string(error.what()));
+  }
 }
 
 }  // namespace korvel

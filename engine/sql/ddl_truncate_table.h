@@ -11,6 +11,7 @@ class TKRVDDLTruncateTable : public TKRVDDLTableManipulation {
   using TKRVDDLTableManipulation::TKRVDDLTableManipulation;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "TRUNCATE"; }
 };
 

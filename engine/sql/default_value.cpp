@@ -24,6 +24,33 @@ class CompiledDefault : public IDefaultExpression {
   TKRVExprNodePtr root_;
 };
 
+// A string default written in quotes (CREATE TABLE ... DEFAULT 'text'), kept as the text in
+// double quotes with a double quote inside doubled: every new record gets the text itself.
+class QuotedDefault : public IDefaultExpression {
+ public:
+  explicit QuotedDefault(std::string text) : text_(std::move(text)) {}
+  void Evaluate(TKRVVariant& result) override {
+    result.Clear(stString);
+    result.SetAsString(text_);
+  }
+
+ private:
+  std::string text_;
+};
+
+// The text of `stored` when it is a whole double-quoted text ("a""b" gives a"b).
+bool UnquoteDefault(std::string_view stored, std::string& text) {
+  if (stored.size() < 2 || stored.front() != '"' || stored.back() != '"') return false;
+  text.clear();
+  for (size_t i = 1; i + 1 < stored.size(); ++i) {
+    if (stored[i] == '"') {
+      if (i + 2 >= stored.size() || stored[i + 1] != '"') return false;
+      ++i;
+    }
+    text += stored[i];
+  }
+  return true;
+}
 
 TKRVVariant Text(const std::string& text) {
   TKRVVariant v(stString);
@@ -37,6 +64,7 @@ std::unique_ptr<IDefaultExpression> TKRVDefaultExpressionCompiler::Compile(const
   if (defaultValue.IsNull() || !defaultValue.IsString()) return nullptr;
   try {
     const std::string text = defaultValue.AsString();
+    if (std::string unquoted; UnquoteDefault(text, unquoted)) return std::make_unique<QuotedDefault>(std::move(unquoted));
     TKRVLexer lexer(text, nullptr);
     if (lexer.CommandCount() != 1 || !lexer.NextCommand()) return nullptr;
     TKRVExprParser parser(lexer, TKRVExprParseOptions());

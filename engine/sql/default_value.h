@@ -4,7 +4,9 @@
 // evaluate for every new record: a non-NULL text that is one statement parsing completely as
 // a value expression, not a plain constant, that evaluates without error (it can name no
 // column) and whose result's text differs from the default's own text ("NOW", "1 + 1").
-// Everything else is a literal, and so is any text it cannot parse; it never raises.
+// A text wholly in double quotes is the form of a quoted string default (a double quote
+// inside doubled): it gives the text without the quotes. Everything else is a literal, and so
+// is any text it cannot parse; it never raises.
 // RegisterDefaultExpressionCompiler makes it the engine's compiler; engine start-up calls it.
 //
 // StoredDefaultValue is the form in which an evaluated default (CREATE TABLE ... DEFAULT

@@ -1,6 +1,8 @@
 #include "engine/sql/row_selection.h"
 
+#include "engine/access/table.h"
 #include "engine/common/exception.h"
+#include "engine/sql/table_reference.h"
 
 namespace korvel {
 
@@ -31,6 +33,21 @@ std::unique_ptr<TKRVSQLSelect> ParseSelection(TKRVLexer& lexer, TKRVStatementQue
   if (const TToken* rest = lexer.TokenAt(lexer.GetCurrentTokenNo()))
     throw KRVError(20260, rest->Text, rest->LineNum, rest->ColumnNum);
   return select;
+}
+
+const TKRVTableReference& SelectedTable(const TKRVSQLSelect& selection, std::string_view statement) {
+  const auto& from = selection.FromList();
+  if (from.size() != 1 || from.front()->Kind != trkTable) throw KRVError(40656, statement);
+  return *from.front();
+}
+
+std::vector<platform::TBookmark> SelectedRows(TKRVSQLSelect& selection, TKRVTable& table, TKRVExprRowSource& row) {
+  TKRVExpression* where = selection.Where();
+  if (where != nullptr) where->SetRowSource({&row});
+  std::vector<platform::TBookmark> rows;
+  for (table.First(); !table.Eof(); table.Next())
+    if (where == nullptr || where->IsTrue()) rows.push_back(table.GetBookmark());
+  return rows;
 }
 
 }  // namespace korvel

@@ -104,18 +104,18 @@ bool TKRVSQLCommand::ParseAlias(std::string& alias) {
 }
 
 void TKRVSQLCommand::ParseFieldNameList(std::vector<std::string>& names, int nameCode, int separatorCode) {
-  while (true) {
+  do {
     if (!IsNameToken(FToken, ntQuoted)) RaiseFound(nameCode);
     names.push_back(FToken.Text);
     NextToken();
-    if (IsKind(tktComma)) {
-      NextToken();
-      continue;
-    }
-    if (!IsKind(tktRightParenthesis)) RaiseFound(separatorCode);
-    NextToken();
-    return;
-  }
+  } while (ListContinues(separatorCode));
+}
+
+bool TKRVSQLCommand::ListContinues(int separatorCode) {
+  if (!IsKind(tktComma) && !IsKind(tktRightParenthesis)) RaiseFound(separatorCode);
+  const bool more = IsKind(tktComma);
+  NextToken();
+  return more;
 }
 
 void TKRVSQLCommand::ParseColumnRefList(std::vector<TKRVSelectListItem>& fields) {

@@ -121,6 +121,9 @@ class TKRVSQLCommand {
   // value expressions separated by commas, each a plain column reference (10409 "Field name
   // expected, but expression '%s...' found at line %d, column %d" otherwise).
   void ParseColumnRefList(std::vector<TKRVSelectListItem>& fields);
+  // After an item of a parenthesised list: "," moves past it and answers true, ")" moves past
+  // it and answers false; anything else raises `separatorCode`.
+  bool ListContinues(int separatorCode);
   // 20260 when FToken is not the end of the statement.
   void CheckEndOfStatement() const;
 

@@ -33,8 +33,7 @@ std::string Join(const std::vector<std::string>& names) {
 
 TEST(SqlDataChange, Insert) {
   TKRVSQLParams params;
-  TKRVSQLParam& p = params.AddParam();
-  p.SetName("p");
+  TKRVSQLParam& p = AddParam(params, "p");
   p.SetAsInteger(7);
   const struct {
     const char* sql;

@@ -3,6 +3,9 @@
 // raises 30224 "Unexpected end of SQL command found at line %d, column %d"; the selection's
 // own errors follow, and a token it leaves raises 20260, so that a mistyped WHERE is an error
 // and never selects every row.
+//
+// Execution: the rows are found first (row_selection.h), then deleted one by one by bookmark
+// (table_change.h: all rows or none).
 #pragma once
 
 #include <memory>
@@ -17,6 +20,7 @@ class TKRVSQLDelete : public TKRVSQLCommand {
   using TKRVSQLCommand::TKRVSQLCommand;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "DELETE"; }
 
   // The SELECT that finds the rows to delete.

@@ -1,6 +1,14 @@
 #include "engine/sql/sql_insert.h"
 
+#include "engine/access/table.h"
+#include "platform/db/field.h"
 #include "engine/common/exception.h"
+#include "engine/sql/query_executor.h"
+#include "engine/sql/query_rows.h"
+#include "engine/sql/statement_target.h"
+#include "engine/sql/statement_undo.h"
+#include "engine/sql/table_change.h"
+#include "platform/text/case_mapping.h"
 
 namespace korvel {
 
@@ -84,6 +92,75 @@ void TKRVSQLInsert::ParseSelect() {
   if (!parenthesised) return;
   if (!IsKind(tktRightParenthesis)) RaiseAt(20256);
   NextToken();
+}
+
+// ---- execution ----------------------------------------------------------------------------
+
+void TKRVSQLInsert::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  std::unique_ptr<TKRVTable> table = target.OpenTable();
+  std::vector<platform::TField*> fields = TargetFields(*table);
+
+  // The rows to insert, read in full before the first insert, so that a source that reads
+  // the target sees it as it was.
+  std::vector<std::vector<TKRVVariant>> rows;
+  if (FSelect) {
+    rows = SelectedValues(query);
+  } else {
+    for (auto& row : FValueRows) {
+      std::vector<TKRVVariant>& values = rows.emplace_back();
+      for (size_t i = 0; i < row.size(); ++i) {
+        TKRVExpression& value = *row[i];
+        if (value.IsEmpty()) {
+          if (i >= fields.size()) throw KRVError(40653, FTableName, static_cast<int64_t>(table->FieldCount()));
+          const TKRVFieldDef* def = table->Cursor()->TableFieldDefs().FindByName(fields[i]->FieldName());
+          throw KRVError(30356, fields[i]->FieldName(),
+                         std::string(DeclaredTypeName(def ? def->DeclaredType() : dtNone)));
+        }
+        value.SetRowSource({});
+        values.push_back(value.GetValue(true));
+      }
+    }
+  }
+  for (const auto& values : rows)
+    if (values.size() > fields.size())
+      throw KRVError(40653, FTableName, static_cast<int64_t>(table->FieldCount()));
+
+  RunTableChange(*table, 20224, [&](TKRVStatementUndo& undo) {
+    for (auto& values : rows) {
+      table->Append();
+      for (size_t i = 0; i < values.size(); ++i) table->WriteFieldValue(fields[i], values[i]);
+      table->Post();
+      undo.RowInserted();
+      ++FRowsAffected;
+    }
+  });
+  table->Close();
+}
+
+std::vector<platform::TField*> TKRVSQLInsert::TargetFields(TKRVTable& table) const {
+  std::vector<platform::TField*> fields;
+  if (FFieldNames.empty()) {
+    for (int i = 0; i < table.FieldCount(); ++i) fields.push_back(table.Fields()[i]);
+    return fields;
+  }
+  for (const std::string& name : FFieldNames) {
+    platform::TField* field = table.FindField(name);
+    if (field == nullptr) throw KRVError(30259, name);
+    for (const platform::TField* earlier : fields)
+      if (earlier == field) throw KRVError(40652, name);
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+std::vector<std::vector<TKRVVariant>> TKRVSQLInsert::SelectedValues(TKRVStatementQuery& query) {
+  TKRVLocalSession* session = query.ExecutionSession();
+  if (session == nullptr) throw KRVError(40620, StatementName());
+  TKRVQueryExecutor executor(query, *session);
+  std::unique_ptr<TKRVQueryRows> result = executor.Run(*FSelect);
+  return std::move(result->Rows());
 }
 
 }  // namespace korvel

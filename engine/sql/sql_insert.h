@@ -14,6 +14,13 @@
 // names doesn't equal to the number of field values: %d <> %d. Found at line %d, column %d"
 // (at the row's "("); a parenthesised SELECT not closed 20256 "Missing symbol ')' at line %d,
 // column %d"; tokens after the statement 20260.
+//
+// Execution: the values of every row are computed first (INSERT ... SELECT reads the whole
+// result first, so a source that reads the target sees it as it was), then each row is
+// appended and posted through a table object on the target (table_change.h: one statement,
+// all rows or none). A value goes to the named field, or by position to the table's fields;
+// more values than fields raise 40653 "Too many values: table '%s' has %d columns", a value
+// without an expression 30356.
 #pragma once
 
 #include <memory>
@@ -23,6 +30,10 @@
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_select.h"
 
+namespace platform {
+class TField;
+}
+
 namespace korvel {
 
 class TKRVSQLInsert : public TKRVSQLCommand {
@@ -30,6 +41,7 @@ class TKRVSQLInsert : public TKRVSQLCommand {
   using TKRVSQLCommand::TKRVSQLCommand;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "INSERT"; }
 
   const std::string& DatabaseName() const noexcept { return FDatabaseName; }
@@ -56,6 +68,11 @@ class TKRVSQLInsert : public TKRVSQLCommand {
   void ParseFieldNames();
   void ParseValues();
   void ParseSelect();
+  // The fields the values go to, in order: the named ones (30259 "Field '%s' not found" for
+  // a name the table lacks, 40652 for a name given twice), else every field in table order.
+  std::vector<platform::TField*> TargetFields(TKRVTable& table) const;
+  // The rows of the SELECT source, each value by position.
+  std::vector<std::vector<TKRVVariant>> SelectedValues(TKRVStatementQuery& query);
 };
 
 }  // namespace korvel

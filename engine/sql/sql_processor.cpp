@@ -26,6 +26,7 @@ TKRVCursor* TKRVSQLProcessor::Execute() {
       FCommand = CreateCommand(*FLexer);
       FCommand->Execute(*FQuery, FRequestLive, FReadOnly);
       FRowsAffected += FCommand->RowsAffected();
+      if (OnStatementDone) OnStatementDone(*FCommand);
     }
   } catch (...) {
     FCommand.reset();

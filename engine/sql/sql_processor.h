@@ -16,10 +16,14 @@
 // An error in a statement stops the request there: the statements before it have taken
 // effect and their rows are counted; the failing command is freed.
 //
+// OnStatementDone, when set, is called after each statement has run, with its command, before
+// the next statement's command is made (the shell prints every SELECT of a request there).
+//
 // The processor belongs to one query component and is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +64,7 @@ class TKRVSQLProcessor {
   void ExecSQL() { (void)Execute(); }
   // The command of the last statement run, or nullptr.
   const TKRVSQLCommand* LastCommand() const noexcept { return FCommand.get(); }
+  std::function<void(TKRVSQLCommand& command)> OnStatementDone;
 
  protected:
   // The command of the lexer's current statement, parsed.

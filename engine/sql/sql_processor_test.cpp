@@ -33,37 +33,41 @@ TEST(SqlProcessor, BlankRequests) {
   }
 }
 
-// Until the statements' execution is built, running any statement says so and counts nothing.
+// A query without a database only parses: its statements say so when run and count nothing.
 TEST(SqlProcessor, StatementsWithoutExecutionReportIt) {
+  constexpr const char* kNoDatabase = ": the query has no database to run on - Native error: 40650";
   const struct {
     const char* sql;
     const char* statement;
+    const char* reason;
   } cases[] = {
-      {"SELECT a FROM t", "SELECT"},
-      {"(SELECT a FROM t) UNION SELECT b FROM u", "SELECT"},
-      {"INSERT INTO t VALUES (1)", "INSERT"},
-      {"UPDATE t SET a = 1", "UPDATE"},
-      {"DELETE FROM t", "DELETE"},
-      {"CREATE TABLE t (a INTEGER)", "CREATE TABLE"},
-      {"DROP TABLE t", "DROP TABLE"},
-      {"TRUNCATE t", "TRUNCATE"},
-      {"ALTER TABLE t DROP (a)", "ALTER TABLE"},
-      {"RENAME t TO u", "RENAME TABLE"},
-      {"CREATE INDEX i ON t (a)", "CREATE INDEX"},
-      {"DROP INDEX t.i", "DROP INDEX"},
-      {"START TRANSACTION", "START TRANSACTION"},
-      {"COMMIT", "COMMIT"},
-      {"ROLLBACK", "ROLLBACK"},
+      {"INSERT INTO t VALUES (1)", "INSERT", kNoDatabase},
+      {"UPDATE t SET a = 1", "UPDATE", kNoDatabase},
+      {"DELETE FROM t", "DELETE", kNoDatabase},
+      {"CREATE TABLE t (a INTEGER)", "CREATE TABLE", kNoDatabase},
+      {"DROP TABLE t", "DROP TABLE", kNoDatabase},
+      {"TRUNCATE t", "TRUNCATE", kNoDatabase},
+      {"ALTER TABLE t DROP (a)", "ALTER TABLE", kNoDatabase},
+      {"RENAME t TO u", "RENAME TABLE", kNoDatabase},
+      {"CREATE INDEX i ON t (a)", "CREATE INDEX", kNoDatabase},
+      {"DROP INDEX t.i", "DROP INDEX", kNoDatabase},
+      {"START TRANSACTION", "START TRANSACTION", kNoDatabase},
+      {"COMMIT", "COMMIT", kNoDatabase},
+      {"ROLLBACK", "ROLLBACK", kNoDatabase},
   };
   TKRVStatementQuery query;
   TKRVSQLProcessor processor(query);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     processor.SetSQLText(c.sql);
-    EXPECT_EQ(ErrorOf(processor),
-              std::string("Cannot execute ") + c.statement + ": statement execution is not available - Native error: 40610");
+    EXPECT_EQ(ErrorOf(processor), std::string("Cannot execute ") + c.statement + c.reason);
     EXPECT_EQ(processor.RowsAffected(), 0);
     EXPECT_EQ(processor.LastCommand(), nullptr);
+  }
+  // A query that only parses has no session to read tables from.
+  for (const char* sql : {"SELECT a FROM t", "(SELECT a FROM t) UNION SELECT b FROM u"}) {
+    processor.SetSQLText(sql);
+    EXPECT_EQ(ErrorOf(processor), "Cannot execute SELECT: the query has no database session - Native error: 40620");
   }
 }
 
@@ -148,7 +152,7 @@ TEST(SqlProcessor, AFailingStatementStopsTheRequest) {
       // The statements before the failing one have run; the ones after it are never read.
       {"ROWS 2; SELECT; ROWS 3", "Field list expected, but '' found at line 1, column 15 - Native error: 30164", 2},
       {"ROWS 2; ROWS 5; DROP TABLE t; ROWS 3",
-       "Cannot execute DROP TABLE: statement execution is not available - Native error: 40610", 7},
+       "Cannot execute DROP TABLE: the query has no database to run on - Native error: 40650", 7},
       {"ROWS 2 x", "End of SQL command expected, but 'x' found at line 1, column 8 - Native error: 20260", 0},
       // Tokenising happens before anything runs: a lexer error in a later statement stops all.
       {"ROWS 2; SELECT 'a FROM t", "Unterminated string at line 1, column 16 - Native error: 30061", 0},

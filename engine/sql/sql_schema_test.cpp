@@ -118,6 +118,9 @@ TEST(SqlSchema, CreateTableColumnOptions) {
   // An evaluated default is text with "." whatever the decimal separator of the settings;
   // the value limits are values.
   EXPECT_EQ(Value(f[5].DefaultValue), "1.5");
+  TKRVVariant asWritten;
+  asWritten.SetAsDouble(1.5);
+  EXPECT_EQ(asWritten.AsString(), "1,5") << "the settings' own float text, which would not read back";
   EXPECT_EQ(f[5].DefaultValue->DataType(), stString);
   EXPECT_EQ(f[5].MinLimit->AsInteger(), -2);
   EXPECT_EQ(f[5].MaxLimit->AsDouble(), 2.5);

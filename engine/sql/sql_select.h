@@ -74,6 +74,7 @@ class TKRVSQLSelect : public TKRVSQLCursorCommand {
   const std::vector<TKRVSelectListItem>& SelectList() const noexcept { return FSelectList; }
   const std::vector<std::unique_ptr<TKRVTableReference>>& FromList() const noexcept { return FFromList; }
   const TKRVExpression* Where() const noexcept { return FWhere.get(); }
+  TKRVExpression* Where() noexcept { return FWhere.get(); }
   const TKRVExpression* Having() const noexcept { return FHaving.get(); }
   const std::vector<TKRVSelectListItem>& GroupBy() const noexcept { return FGroupBy; }
 
@@ -106,6 +107,8 @@ class TKRVSQLSelect : public TKRVSQLCursorCommand {
 
   // A query expression takes the ORDER BY of its last SELECT.
   friend class TKRVSQLUnion;
+  // Execution binds and evaluates the clauses' expressions.
+  friend class TKRVQueryExecutor;
 };
 
 }  // namespace korvel

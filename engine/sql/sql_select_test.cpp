@@ -25,8 +25,7 @@ TKRVSQLParams& ProgramParams() {
   static TKRVSQLParams params;
   if (params.Count() == 0)
     for (const char* name : {"snf", "drs", "kn", "list1", "list2"}) {
-      TKRVSQLParam& p = params.AddParam();
-      p.SetName(name);
+      TKRVSQLParam& p = AddParam(params, name);
       p.SetAsString("9");
     }
   return params;
@@ -125,12 +124,10 @@ TEST(SqlSelect, SelectListItems) {
 TEST(SqlSelect, TopCountAndStart) {
   TKRVSQLParams params;
   for (const auto& [name, value] : {std::pair{"n", 5}, std::pair{"neg", -3}}) {
-    TKRVSQLParam& p = params.AddParam();
-    p.SetName(name);
+    TKRVSQLParam& p = AddParam(params, name);
     p.SetAsInteger(value);
   }
-  TKRVSQLParam& text = params.AddParam();
-  text.SetName("s");
+  TKRVSQLParam& text = AddParam(params, "s");
   text.SetAsString("7");
   const struct {
     const char* sql;
@@ -181,10 +178,8 @@ TEST(SqlSelect, IntoClauseBecomesTheCommands) {
 
 TEST(SqlSelect, TableReferences) {
   TKRVSQLParams params;
-  TKRVSQLParam& table = params.AddParam();
-  table.SetName("tab");
-  TKRVSQLParam& secret = params.AddParam();
-  secret.SetName("pw");
+  TKRVSQLParam& table = AddParam(params, "tab");
+  TKRVSQLParam& secret = AddParam(params, "pw");
   secret.SetAsString("gizli");
   // A parameter in a name position names a table, never a database file: its value is one
   // name even when it looks like "file".table.
@@ -258,8 +253,7 @@ TEST(SqlSelect, JoinsAreLeftDeep) {
 
 TEST(SqlSelect, ClausesAndSortSpecifications) {
   TKRVSQLParams params;
-  TKRVSQLParam& column = params.AddParam();
-  column.SetName("col");
+  TKRVSQLParam& column = AddParam(params, "col");
   column.SetAsString("DERS");
   auto parsed = ParseStatement(
       "SELECT a, COUNT(*) AS n FROM t WHERE n > 1 AND b = 2 GROUP BY a, t.c HAVING COUNT(*) > 1 "

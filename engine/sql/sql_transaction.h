@@ -17,6 +17,7 @@ class TKRVSQLStartTransaction : public TKRVSQLCommand {
  public:
   using TKRVSQLCommand::TKRVSQLCommand;
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "START TRANSACTION"; }
 };
 
@@ -24,6 +25,7 @@ class TKRVSQLCommit : public TKRVSQLCommand {
  public:
   using TKRVSQLCommand::TKRVSQLCommand;
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "COMMIT"; }
 
   bool Flush() const noexcept { return FFlush; }
@@ -36,6 +38,7 @@ class TKRVSQLRollback : public TKRVSQLCommand {
  public:
   using TKRVSQLCommand::TKRVSQLCommand;
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "ROLLBACK"; }
 };
 

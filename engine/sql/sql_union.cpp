@@ -1,6 +1,7 @@
 #include "engine/sql/sql_union.h"
 
 #include "engine/common/exception.h"
+#include "engine/sql/query_executor.h"
 #include "engine/sql/sql_subquery.h"
 
 namespace korvel {
@@ -164,10 +165,21 @@ void TKRVSQLUnion::WriteNode(std::string& out, const TKRVQueryExprNode& node) co
   writeOperand(*node.Right, right != qoSelect && (tight || right != qoIntersect));
 }
 
+void TKRVSQLUnion::Execute(TKRVStatementQuery& query, bool, bool& readOnly) {
+  result_.reset();
+  TKRVLocalSession* session = query.ExecutionSession();
+  if (session == nullptr) throw KRVError(40620, StatementName());
+  std::unique_ptr<TKRVQueryRows> rows = TKRVQueryExecutor(query, *session).Run(*this);
+  auto result = std::make_unique<TKRVQueryResultTable>();
+  result->Store(*rows);
+  result_ = std::move(result);
+  readOnly = true;
+}
+
 std::unique_ptr<TKRVSubquery> TKRVStatementQuery::ParseSubquery(TKRVLexer& lexer) {
   auto query = std::make_unique<TKRVSQLUnion>(lexer, *this);
   query->Parse();
-  return std::make_unique<TKRVSQLSubquery>(std::move(query));
+  return std::make_unique<TKRVSQLSubquery>(std::move(query), *this);
 }
 
 }  // namespace korvel

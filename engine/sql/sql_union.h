@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/query_result_table.h"
 #include "engine/sql/sql_cursor_command.h"
 #include "engine/sql/sql_select.h"
 
@@ -51,6 +52,11 @@ class TKRVSQLUnion : public TKRVSQLCursorCommand {
   void Parse() override;
   std::string_view StatementName() const override { return "SELECT"; }
 
+  // Runs the query expression (query_executor.h) and stores its rows in a TEMP table
+  // (query_result_table.h); the result is read-only.
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
+  TKRVCursor* GetResultCursor() override { return result_ ? result_->Cursor() : nullptr; }
+
   const TKRVQueryExprNode& Root() const noexcept { return *root_; }
   // SQL text that reads back as the same query expression.
   std::string Text() const;
@@ -67,6 +73,7 @@ class TKRVSQLUnion : public TKRVSQLCursorCommand {
   std::unique_ptr<TKRVQueryExprNode> root_;
   // Whether the last primary read was a SELECT not in parentheses.
   bool lastPrimaryBare_ = false;
+  std::unique_ptr<TKRVQueryResultTable> result_;
 };
 
 }  // namespace korvel

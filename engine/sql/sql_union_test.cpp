@@ -114,8 +114,7 @@ TEST(SqlUnion, SubSelectsInExpressionsAreQueryExpressions) {
   EXPECT_EQ(select.Where()->Text(),
             "(([a] IN (SELECT [b] FROM [u] UNION SELECT [c] FROM [v] ORDER BY 1)) AND (EXISTS (SELECT * FROM [w] WHERE "
             "([w].[k] = [t].[k]))) AND ([a] > ALL (SELECT [d] FROM [x])))");
-  // Running a sub-select belongs to the statements' execution, which reports that it is not
-  // there rather than answering anything.
+  // A sub-select of a query that only parses has no session to run on.
   TKRVExprNodeSubquery* subquery = FirstSubquery(*select.Where()->Root());
   ASSERT_NE(subquery, nullptr);
   std::string message;
@@ -124,7 +123,7 @@ TEST(SqlUnion, SubSelectsInExpressionsAreQueryExpressions) {
   } catch (const EKRVException& e) {
     message = e.Message();
   }
-  EXPECT_EQ(message, "Cannot execute sub-select: statement execution is not available - Native error: 40610");
+  EXPECT_EQ(message, "Cannot execute sub-select: the query has no database session - Native error: 40620");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "engine/sql/sql_update.h"
 
+#include "engine/access/table.h"
+#include "platform/db/field.h"
 #include "engine/common/exception.h"
+#include "engine/sql/statement_target.h"
+#include "engine/sql/statement_undo.h"
+#include "engine/sql/table_change.h"
+#include "engine/sql/table_row_source.h"
 #include "engine/sql/row_selection.h"
 
 namespace korvel {
@@ -75,6 +81,53 @@ void TKRVSQLUpdate::ParseRowForm() {
   FRowSource = std::make_unique<TKRVExpression>();
   FRowSource->ParseSubquery(FQuery, *FLexer);
   ReadToken();
+}
+
+// ---- execution ----------------------------------------------------------------------------
+
+void TKRVSQLUpdate::Execute(TKRVStatementQuery& query, bool, bool&) {
+  FRowsAffected = 0;
+  TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  std::unique_ptr<TKRVTable> table = target.OpenTable();
+  const std::vector<int> fields = TargetFields(*table);
+  TKRVTableRowSource row(*table, FAlias);
+  for (auto& value : FValues) value->SetRowSource({&row});
+  if (FRowSource) FRowSource->SetRowSource({&row});
+  const std::vector<platform::TBookmark> rows = SelectedRows(*FSelect, *table, row);
+
+  std::vector<TKRVVariant> values(fields.size());
+  RunTableChange(*table, 20223, [&](TKRVStatementUndo& undo) {
+    for (const platform::TBookmark& bookmark : rows) {
+      table->GotoBookmark(bookmark);
+      // Every value is computed from the row as it was before any column is assigned.
+      if (FRowForm) {
+        TKRVExprNode& source = *FRowSource->Root();
+        source.FetchRow();
+        for (size_t i = 0; i < fields.size(); ++i) values[i] = source.GetRowValue(static_cast<int>(i));
+      } else {
+        for (size_t i = 0; i < fields.size(); ++i) values[i] = FValues[i]->GetValue(true);
+      }
+      undo.RowChanging(fields);
+      table->Edit();
+      for (size_t i = 0; i < fields.size(); ++i) table->WriteFieldValue(table->Fields()[fields[i]], values[i]);
+      table->Post();
+      ++FRowsAffected;
+    }
+  });
+  table->Close();
+}
+
+std::vector<int> TKRVSQLUpdate::TargetFields(TKRVTable& table) const {
+  std::vector<int> fields;
+  for (const std::string& name : FFieldNames) {
+    const platform::TField* field = table.FindField(name);
+    if (field == nullptr) throw KRVError(30259, name);
+    const int index = field->Index();
+    for (int earlier : fields)
+      if (earlier == index) throw KRVError(40652, name);
+    fields.push_back(index);
+  }
+  return fields;
 }
 
 }  // namespace korvel

@@ -14,6 +14,10 @@
 // no name 2156 "Field name expected ..."; in the row form 30494 "Token ')' expected ..." and
 // 30495 "Token '=' expected ..."; the sub-select's own errors; tokens after the WHERE
 // condition 20260.
+//
+// Execution: the rows are found first (row_selection.h: each row once), then for each row
+// every SET value is computed from the row as it was (a value never sees another column's
+// new value), and the row is edited and posted (table_change.h: all rows or none).
 #pragma once
 
 #include <memory>
@@ -30,6 +34,7 @@ class TKRVSQLUpdate : public TKRVSQLCommand {
   using TKRVSQLCommand::TKRVSQLCommand;
 
   void Parse() override;
+  void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   std::string_view StatementName() const override { return "UPDATE"; }
 
   const std::string& DatabaseName() const noexcept { return FDatabaseName; }
@@ -63,6 +68,9 @@ class TKRVSQLUpdate : public TKRVSQLCommand {
  private:
   void ParseSetList();
   void ParseRowForm();
+  // The positions of the fields the SET list names (30259 "Field '%s' not found" for a name
+  // the table lacks, 40652 for a name given twice).
+  std::vector<int> TargetFields(TKRVTable& table) const;
 };
 
 }  // namespace korvel

@@ -55,10 +55,8 @@ TEST(StatementErrors, Recognition) {
 
 TEST(StatementErrors, Select) {
   TKRVSQLParams params;
-  TKRVSQLParam& p = params.AddParam();
-  p.SetName("p");
-  TKRVSQLParam& text = params.AddParam();
-  text.SetName("t");
+  AddParam(params, "p");  // a NULL value
+  TKRVSQLParam& text = AddParam(params, "t");
   text.SetAsString("abc");
   const ErrorCase cases[] = {
       {"SELECT a FROM T WHERE a = 1 extra",

@@ -8,8 +8,12 @@
 // the expression parser share, so that one bound holds for every way of nesting.
 //
 // A plain TKRVStatementQuery has the default settings and no database; the query component
-// derives from it. The statements' execution asks of it what running needs (session,
-// database component, the result's read-only state).
+// derives from it. The statements' execution asks of it what running needs: the session
+// whose database the statements read (ExecutionSession; without one a statement that reads
+// tables raises 40620 "Cannot execute %s: the query has no database session"), and the
+// database component whose tables the other statements change and whose transactions they
+// start and end (ExecutionDatabase; without one they raise 40650 "Cannot execute %s: the
+// query has no database to run on").
 #pragma once
 
 #include <memory>
@@ -19,11 +23,34 @@
 
 namespace korvel {
 
+class TKRVDatabase;
+class TKRVLocalSession;
+
 class TKRVStatementQuery : public TKRVExpressionQuery, public TKRVSubqueryParser {
  public:
   TKRVSubqueryParser* SubqueryParser() override { return this; }
   // Parses the query expression at the lexer's SELECT up to its end, as a sub-select.
   std::unique_ptr<TKRVSubquery> ParseSubquery(TKRVLexer& lexer) override;
+  // The connected session the statements run on, or nullptr.
+  virtual TKRVLocalSession* ExecutionSession() { return nullptr; }
+  // The database component the statements run on, or nullptr.
+  virtual TKRVDatabase* ExecutionDatabase() { return nullptr; }
+};
+
+// A statement query that runs on a database component: the statements' tables are the
+// database's, and an in-memory database makes the query in-memory. The shell runs its
+// requests through one; the database must outlive the query.
+class TKRVDatabaseStatementQuery : public TKRVStatementQuery {
+ public:
+  explicit TKRVDatabaseStatementQuery(TKRVDatabase& database) : database_(database) {}
+  // The database's session, connecting the database first.
+  TKRVLocalSession* ExecutionSession() override;
+  TKRVDatabase* ExecutionDatabase() override { return &database_; }
+  bool InMemory() const override;
+  std::string DatabaseName() const override;
+
+ private:
+  TKRVDatabase& database_;
 };
 
 }  // namespace korvel

@@ -32,6 +32,13 @@ struct ParsedStatement {
   }
 };
 
+// A new parameter of `params` named `name`, without a value.
+inline TKRVSQLParam& AddParam(TKRVSQLParams& params, std::string_view name) {
+  TKRVSQLParam& param = params.AddParam();
+  param.SetName(name);
+  return param;
+}
+
 // The first statement of `sql`, recognised and parsed.
 inline std::unique_ptr<ParsedStatement> ParseStatement(std::string_view sql, const TKRVSQLParams* params = nullptr) {
   auto parsed = std::make_unique<ParsedStatement>();
