@@ -25,7 +25,9 @@
 
 #include <memory>
 
+#include "apps/quiz/TEST.h"
 #include "apps/quiz/quiz_log.h"
+#include "apps/quiz/selection_query.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -43,8 +45,6 @@ class TComponent;
 namespace velimora {
 
 class TdxfColorButton;
-class TfrmTest;
-class TSelectionQuery;
 
 class TfrmGiris : public QWidget {
   Q_OBJECT
