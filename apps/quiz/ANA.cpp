@@ -10,15 +10,13 @@
 #include <QShowEvent>
 #include <QSpinBox>
 
-#include <functional>
-
 #include "apps/quiz/TEST.h"
 #include "apps/quiz/dxfColorButton.h"
 #include "apps/quiz/dxfTimer.h"
+#include "apps/quiz/form_parts.h"
 #include "apps/quiz/selection_list.h"
 #include "apps/quiz/selection_query.h"
 #include "engine/access/database.h"
-#include "platform/db/application_exception.h"
 #include "platform/db/component.h"
 #include "platform/db/data_set.h"
 
@@ -29,26 +27,7 @@ namespace {
 const QColor kMaroon(128, 0, 0);
 constexpr int kTimedItem = 0;
 
-QFont BoldFont(int pixelSize) {
-  QFont font;
-  font.setPixelSize(pixelSize);
-  font.setBold(true);
-  return font;
-}
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::Text, colour);
-  widget->setPalette(palette);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->move(at);
-  return label;
-}
+QFont BoldFont(int pixelSize) { return PixelFont({}, pixelSize, true); }
 
 QComboBox* MakeList(QWidget* parent, const char* name, const QString& hint, int top) {
   auto* list = new QComboBox(parent);
@@ -59,26 +38,6 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QString& hint, int 
   list->setToolTip(hint);
   list->setGeometry(112, top, 250, 28);
   return list;
-}
-
-TdxfColorButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& box, QRgb face,
-                            QRgb fontColour, const QFont& font) {
-  auto* button = new TdxfColorButton(parent);
-  button->setObjectName(name);
-  button->setGeometry(box);
-  button->SetColor(face);
-  button->setFont(font);
-  button->SetFontColor(fontColour);
-  button->SetCaption({caption});
-  return button;
-}
-
-void Handle(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    platform::ApplicationHandleException();
-  }
 }
 
 }  // namespace
@@ -113,17 +72,15 @@ TfrmGiris::TfrmGiris(std::unique_ptr<TSelectionQuery> query, QWidget* parent)
     int top;
   } kCaptions[] = {{"Label1", "SINIF SEÇİMİ :", 64}, {"Label2", "DERS SEÇİMİ:", 104}, {"Label3", "KONU SEÇİMİ:", 144}};
   for (const auto& caption : kCaptions) {
-    QLabel* label = MakeLabel(this, caption.name, caption.caption, QPoint(8, caption.top));
-    label->setFont(BoldFont(12));
-    SetTextColour(label, kMaroon);
+    MakeLabel(this, caption.name, caption.caption, QRect(8, caption.top, 104, 20), BoldFont(12), kMaroon);
   }
   cbSinif_ = MakeList(this, "cbSinif", "Sınıf düzeyini seçin", 56);
   cbDers_ = MakeList(this, "cbDers", "Dersi seçin", 96);
   cbKonu_ = MakeList(this, "cbKonu", "Konuyu seçin", 136);
   // Only a pick by the user is a change: filling a list selects its first entry too.
-  connect(cbSinif_, &QComboBox::activated, this, [this] { Handle([this] { cbSinifChange(); }); });
-  connect(cbDers_, &QComboBox::activated, this, [this] { Handle([this] { cbDersChange(); }); });
-  connect(cbKonu_, &QComboBox::activated, this, [this] { Handle([this] { cbKonuChange(); }); });
+  connect(cbSinif_, &QComboBox::activated, this, [this] { HandleEvent([this] { cbSinifChange(); }); });
+  connect(cbDers_, &QComboBox::activated, this, [this] { HandleEvent([this] { cbDersChange(); }); });
+  connect(cbKonu_, &QComboBox::activated, this, [this] { HandleEvent([this] { cbKonuChange(); }); });
 
   grpSure_ = new QGroupBox(this);
   grpSure_->setObjectName("grpSure");
@@ -138,7 +95,7 @@ TfrmGiris::TfrmGiris(std::unique_ptr<TSelectionQuery> query, QWidget* parent)
     sureChoices_->addButton(radio, item);
   }
   sureChoices_->button(kTimedItem)->setChecked(true);
-  connect(sureChoices_, &QButtonGroup::idClicked, this, [this] { Handle([this] { grpSureClick(); }); });
+  connect(sureChoices_, &QButtonGroup::idClicked, this, [this] { HandleEvent([this] { grpSureClick(); }); });
 
   sure_ = new QSpinBox(this);
   sure_->setObjectName("sure");
@@ -151,18 +108,18 @@ TfrmGiris::TfrmGiris(std::unique_ptr<TSelectionQuery> query, QWidget* parent)
   sure_->setToolTip("Test Süresini Ayarlayın..");
   sure_->setGeometry(112, 190, 57, 40);
 
-  Button1_ = MakeButton(this, "Button1", "TESTE BAŞLA", QRect(112, 248, 241, 65), qRgb(255, 0, 0), qRgb(255, 255, 0),
-                        BoldFont(19));
+  Button1_ = MakeColorButton(this, "Button1", "TESTE BAŞLA", QRect(112, 248, 241, 65), qRgb(255, 0, 0),
+                             qRgb(255, 255, 0), BoldFont(19));
   Button1_->hide();
-  Button1_->OnClick = [this](TdxfColorButton*) { Handle([this] { Button1Click(); }); };
-  dxfColorButton1_ = MakeButton(this, "dxfColorButton1", "ÇIK", QRect(16, 264, 49, 49), qRgb(0, 0, 0),
-                                qRgb(255, 255, 255), font());
+  Button1_->OnClick = [this](TdxfColorButton*) { HandleEvent([this] { Button1Click(); }); };
+  dxfColorButton1_ = MakeColorButton(this, "dxfColorButton1", "ÇIK", QRect(16, 264, 49, 49), qRgb(0, 0, 0),
+                                     qRgb(255, 255, 255), font());
   dxfColorButton1_->OnClick = [this](TdxfColorButton*) { close(); };
 
-  lblsinif_ = MakeLabel(this, "lblsinif", "lblsinif", QPoint(0, 0));
-  lblders_ = MakeLabel(this, "lblders", "lblders", QPoint(0, 0));
-  lblkonu_ = MakeLabel(this, "lblkonu", "lblkonu", QPoint(0, 0));
-  lbladet_ = MakeLabel(this, "lbladet", "lbladet", QPoint(0, 0));
+  lblsinif_ = MakeLabel(this, "lblsinif", "lblsinif", QRect(), font());
+  lblders_ = MakeLabel(this, "lblders", "lblders", QRect(), font());
+  lblkonu_ = MakeLabel(this, "lblkonu", "lblkonu", QRect(), font());
+  lbladet_ = MakeLabel(this, "lbladet", "lbladet", QRect(), font());
   for (QLabel* hidden : {lblsinif_, lblders_, lblkonu_, lbladet_}) hidden->hide();
 }
 
@@ -173,7 +130,7 @@ TfrmGiris::~TfrmGiris() {
 
 void TfrmGiris::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) Handle([this] { FormShow(); });
+  if (!event->spontaneous()) HandleEvent([this] { FormShow(); });
 }
 
 void TfrmGiris::FormShow() {

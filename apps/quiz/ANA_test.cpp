@@ -2,6 +2,8 @@
 // choice. Filling its lists needs the engine's query component.
 #include "apps/quiz/ANA.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -9,8 +11,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "apps/quiz/dxfColorButton.h"
 #include "engine/access/engine.h"

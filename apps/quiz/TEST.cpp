@@ -7,12 +7,11 @@
 #include <QWindow>
 
 #include <cassert>
-#include <functional>
 
 #include "apps/quiz/dxfColorButton.h"
 #include "apps/quiz/dxfTimer.h"
+#include "apps/quiz/form_parts.h"
 #include "apps/quiz/test_background.h"
-#include "platform/db/application_exception.h"
 #include "platform/db/data_set.h"
 #include "platform/db/field.h"
 #include "platform/db/fields.h"
@@ -34,25 +33,6 @@ const char* const kChoiceNames[] = {"reA", "reB", "reC", "reD"};
 constexpr int kChoiceTops[] = {256, 312, 368, 424};
 // A countdown of this many seconds or more shows minutes too.
 constexpr int kMinuteDigitsFrom = 60;
-
-QFont Font(const QString& family, int pixelSize, bool bold) {
-  QFont font(family);
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  return font;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& box, const QFont& font,
-                  const QColor& colour = Qt::black) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(box);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  return label;
-}
 
 platform::TRichEdit* MakeRichEdit(QWidget* parent, const char* name, const QRect& box, const QColor& background,
                                   const QFont& font, bool framed) {
@@ -89,29 +69,7 @@ TdxfTimer* MakeCountdown(QWidget* parent, const char* name, const QRect& box, Td
   return timer;
 }
 
-TdxfColorButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& box,
-                            const QFont& font, QRgb fontColour) {
-  auto* button = new TdxfColorButton(parent);
-  button->setObjectName(name);
-  button->setGeometry(box);
-  button->SetColor(kButtonFace);
-  button->setFont(font);
-  button->SetFontColor(fontColour);
-  button->SetCaption({caption});
-  return button;
-}
-
 void AddOne(QLabel* counter) { counter->setText(QString::number(counter->text().toInt() + 1)); }
-
-// Runs an event handler; an error goes to the application's default error display and ends
-// the handler there, as it would end any handler.
-void Handle(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    platform::ApplicationHandleException();
-  }
-}
 
 }  // namespace
 
@@ -124,8 +82,8 @@ TfrmTest::TfrmTest(QWidget* owner) : QDialog(owner), shuffle_(std::make_unique<T
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 
-  const QImage background = DrawTestBackground().scaled(kTestWindowSize, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation);
+  const QImage background =
+      DrawTestBackground().scaled(kTestWindowSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   Image1_ = new QLabel(this);
   Image1_->setObjectName("Image1");
   Image1_->setGeometry(rect());
@@ -133,36 +91,37 @@ TfrmTest::TfrmTest(QWidget* owner) : QDialog(owner), shuffle_(std::make_unique<T
   Image1_->installEventFilter(this);
   setMask(ColourKeyMask(background));
 
-  const QFont info = Font(font().family(), 13, true);
+  const QFont info = PixelFont({}, 13, true);
   lblsinif_ = MakeLabel(this, "lblsinif", "lblsinif", QRect(80, 24, 400, 20), info);
   lblders_ = MakeLabel(this, "lblders", "lblders", QRect(80, 48, 400, 20), info);
   lblkonu_ = MakeLabel(this, "lblkonu", "lblkonu", QRect(80, 72, 400, 20), info);
   lbladet_ = MakeLabel(this, "lbladet", "lbladet", QRect(80, 96, 400, 20), info);
-  lblSay_ = MakeLabel(this, "lblSay", "1", QRect(520, 78, 64, 42), Font("Arial Black", 29, false), kPurple);
-  lblDSay_ = MakeLabel(this, "lblDSay", "0", QRect(800, 24, 52, 36), Font("Arial Black", 24, false));
-  lblYSay_ = MakeLabel(this, "lblYSay", "0", QRect(800, 88, 52, 36), Font("Arial Black", 24, false));
+  lblSay_ = MakeLabel(this, "lblSay", "1", QRect(520, 78, 64, 42), PixelFont("Arial Black", 29, false), kPurple);
+  lblDSay_ = MakeLabel(this, "lblDSay", "0", QRect(800, 24, 52, 36), PixelFont("Arial Black", 24, false));
+  lblYSay_ = MakeLabel(this, "lblYSay", "0", QRect(800, 88, 52, 36), PixelFont("Arial Black", 24, false));
 
   kumsaati_ = MakeCountdown(this, "kumsaati", QRect(596, 10, 85, 121), tsHourGlass);
   kumsaati_->SetBevelInner(bvRaised);
-  kumsaati_->OnEndOfTime = [this](TdxfTimer*) { Handle([this] { kumsaatiEndOfTime(); }); };
+  kumsaati_->OnEndOfTime = [this](TdxfTimer*) { HandleEvent([this] { kumsaatiEndOfTime(); }); };
   saat_ = MakeCountdown(this, "saat", QRect(506, 12, 77, 47), tsText);
-  saat_->setFont(Font("Arial Black", 32, true));
+  saat_->setFont(PixelFont("Arial Black", 32, true));
   saat_->SetFontColor(kNavy.rgb());
 
-  reSoru_ = MakeRichEdit(this, "reSoru", QRect(24, 152, 804, 89), kSkyBlue, Font("Times New Roman", 19, true), true);
+  reSoru_ =
+      MakeRichEdit(this, "reSoru", QRect(24, 152, 804, 89), kSkyBlue, PixelFont("Times New Roman", 19, true), true);
   for (int box = 0; box < 4; ++box) {
     choices_[box] = MakeRichEdit(this, kChoiceNames[box], QRect(56, kChoiceTops[box], 776, 50), kMoneyGreen,
-                                 Font("Times New Roman", 16, true), false);
+                                 PixelFont("Times New Roman", 16, true), false);
     choices_[box]->viewport()->installEventFilter(this);
   }
 
-  btnTekrar_ = MakeButton(this, "btnTekrar", "TEKRARLA", QRect(344, 488, 193, 49), Font("Ravie", 21, true),
-                          qRgb(0, 0, 0));
+  btnTekrar_ = MakeColorButton(this, "btnTekrar", "TEKRARLA", QRect(344, 488, 193, 49), kButtonFace, qRgb(0, 0, 0),
+                               PixelFont("Ravie", 21, true));
   btnTekrar_->hide();
-  btnTekrar_->OnClick = [this](TdxfColorButton*) { Handle([this] { btnTekrarClick(); }); };
-  dxfColorButton1_ = MakeButton(this, "dxfColorButton1", "BİTİR", QRect(736, 488, 105, 49),
-                                Font(font().family(), 24, true), qRgb(255, 255, 255));
-  dxfColorButton1_->OnClick = [this](TdxfColorButton*) { Handle([this] { dxfColorButton1Click(); }); };
+  btnTekrar_->OnClick = [this](TdxfColorButton*) { HandleEvent([this] { btnTekrarClick(); }); };
+  dxfColorButton1_ = MakeColorButton(this, "dxfColorButton1", "BİTİR", QRect(736, 488, 105, 49), kButtonFace,
+                                     qRgb(255, 255, 255), PixelFont({}, 24, true));
+  dxfColorButton1_->OnClick = [this](TdxfColorButton*) { HandleEvent([this] { dxfColorButton1Click(); }); };
 
   memDogru_ = MakeHiddenRichEdit(this, "memDogru");
   memCevap_ = MakeHiddenRichEdit(this, "memCevap");
@@ -174,7 +133,7 @@ TfrmTest::~TfrmTest() = default;
 void TfrmTest::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Restoring a minimised window is no new show of the form.
-  if (!event->spontaneous()) Handle([this] { FormShow(); });
+  if (!event->spontaneous()) HandleEvent([this] { FormShow(); });
 }
 
 bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
@@ -193,11 +152,11 @@ bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
         pressedBox_ = -1;
         break;
       case QEvent::MouseButtonRelease: {
-        const bool answers = pressedBox_ == box && pressedOnQuestion_ == questionShown_ &&
-                             choices_[box]->viewport()->rect().contains(
-                                 static_cast<QMouseEvent*>(event)->position().toPoint());
+        const bool answers =
+            pressedBox_ == box && pressedOnQuestion_ == questionShown_ &&
+            choices_[box]->viewport()->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
         pressedBox_ = -1;
-        if (answers) Handle([this, box] { ChoiceMouseUp(box); });
+        if (answers) HandleEvent([this, box] { ChoiceMouseUp(box); });
         break;
       }
       default:
@@ -252,15 +211,7 @@ void TfrmTest::btnTekrarClick() {
   ShowQuestion();
   memDogru_->Clear();
   LoadRightAnswer();
-  if (Timed()) {
-    kumsaati_->Reset();
-    saat_->Reset();
-    kumsaati_->Start();
-    saat_->Start();
-  } else {
-    kumsaati_->Stop();
-    saat_->Stop();
-  }
+  RestartCountdowns();
   btnTekrar_->hide();
   AppendLogLine("TEKRAR " + QString(58, u'-') + " ");
 }
@@ -321,9 +272,7 @@ void TfrmTest::CountWrong() {
   AppendLogLine("* " + reSoru_->PlainText());
 }
 
-void TfrmTest::LoadRightAnswer() {
-  memDogru_->LoadRichText(Questions().Fields()[kRightAnswerColumn]->AsString());
-}
+void TfrmTest::LoadRightAnswer() { memDogru_->LoadRichText(Questions().Fields()[kRightAnswerColumn]->AsString()); }
 
 void TfrmTest::RestartCountdowns() {
   if (Timed()) {
@@ -340,7 +289,7 @@ void TfrmTest::RestartCountdowns() {
 void TfrmTest::FitCountdownFormat() {
   if (saat_->TotalSeconds() < kMinuteDigitsFrom) return;
   saat_->SetDisplayFormat("nn:ss");
-  saat_->setFont(Font("Arial Black", 20, true));
+  saat_->setFont(PixelFont("Arial Black", 20, true));
 }
 
 void TfrmTest::AppendLogLine(const QString& line) { reLog_->SetLines(reLog_->Lines() << line); }

@@ -3,6 +3,8 @@
 // repeat, "BİTİR" and the log entry it writes, on injected clocks.
 #include "apps/quiz/TEST.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -176,8 +176,11 @@ TEST_F(TestScreen, AWholeTimedTest) {
             "  5. SINIF / Coğrafya / Başkentler\r\n"
             "* Ağrı Dağı hangi bölgededir?\r\n"
             "* Çanakkale hangi denizler arasındadır?\r\n"
-            "TEKRAR " + kDashes + " \r\n"
-            "BİTTİ  " + kDashes + " \r\n");
+            "TEKRAR " +
+                kDashes +
+                " \r\n"
+                "BİTTİ  " +
+                kDashes + " \r\n");
   EXPECT_TRUE(failures_.isEmpty());
 }
 
@@ -266,9 +269,10 @@ TEST_F(TestScreen, ATopicWithoutQuestionsEndsAtOnce) {
 
 TEST_F(TestScreen, EveryControlCarriesItsComponentName) {
   Show(Capitals(), 10);
-  for (const char* name : {"Image1", "lblsinif", "lblders", "lblkonu", "lbladet", "lblSay", "lblDSay", "lblYSay",
-                           "kumsaati", "saat", "reSoru", "reA", "reB", "reC", "reD", "btnTekrar", "dxfColorButton1",
-                           "memDogru", "memCevap", "reLog"})
+  for (const char* name :
+       {"Image1",          "lblsinif", "lblders",  "lblkonu", "lbladet", "lblSay", "lblDSay", "lblYSay",
+        "kumsaati",        "saat",     "reSoru",   "reA",     "reB",     "reC",    "reD",     "btnTekrar",
+        "dxfColorButton1", "memDogru", "memCevap", "reLog"})
     EXPECT_NE(form_->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_EQ(form_->windowTitle(), "TEST");
   EXPECT_TRUE(form_->windowFlags() & Qt::FramelessWindowHint);

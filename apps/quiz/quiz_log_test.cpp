@@ -1,11 +1,11 @@
 #include "apps/quiz/quiz_log.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace velimora {
 namespace {
@@ -41,9 +41,11 @@ TEST_F(QuizLog, OneEntryOfSeveralLinesPerTestInTheMonthsFile) {
   ASSERT_TRUE(log.Write("Test : ", "  9. SINIF"));
   now_ = {2027, 1, 2, 7, 8, 9, 0};
   ASSERT_TRUE(log.Write("Test : ", "  10. SINIF"));
-  EXPECT_EQ(Read("app/LOG/202612.LOG"), "31 23:59:59 Test :             8. SINIF / Türkçe / Fiiller\r\n* Soru\r\nBİTTİ\r\n");
-  EXPECT_EQ(Read("app/LOG/202701.LOG"), "01 00:00:03 Test :             9. SINIF\r\n"
-                                         "02 07:08:09 Test :             10. SINIF\r\n");
+  EXPECT_EQ(Read("app/LOG/202612.LOG"),
+            "31 23:59:59 Test :             8. SINIF / Türkçe / Fiiller\r\n* Soru\r\nBİTTİ\r\n");
+  EXPECT_EQ(Read("app/LOG/202701.LOG"),
+            "01 00:00:03 Test :             9. SINIF\r\n"
+            "02 07:08:09 Test :             10. SINIF\r\n");
   EXPECT_EQ(log.LastFile(), Path("app/LOG/202701.LOG"));
 }
 

@@ -16,7 +16,8 @@ namespace velimora::testing {
 // `text` (UTF-8) as one RTF paragraph in Times New Roman, code page 1254, with the given
 // character formatting words ("\b", "\ul\i", ...).
 inline std::string Rtf(std::string_view text, std::string_view formatting = "\\b") {
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl{\\f0\\fnil\\fcharset162 Times New Roman;}}";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl{\\f0\\fnil\\fcharset162 Times New Roman;}}";
   rtf += "\r\n\\viewkind4\\uc1\\pard";
   rtf += formatting;
   rtf += "\\f0\\fs28 ";

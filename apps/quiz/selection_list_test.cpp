@@ -2,10 +2,10 @@
 // alphabet, one entry per value ignoring case (first spelling wins), the first entry chosen.
 #include "apps/quiz/selection_list.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLabel>
-
-#include <gtest/gtest.h>
 
 #include "apps/quiz/quiz_test_support.h"
 
@@ -20,7 +20,8 @@ class SelectionList : public testing::QuestionBankTest {
     CreateMemoryTable(name, korvel::testing::MakeFields({{"DEGER", korvel::dtString, 50}}));
     korvel::TKRVTable& table = MemoryTable(name);
     table.Open();
-    for (const std::string& value : values) table.AppendRecord({platform::Variant::FromString(platform::Utf8ToCp1254(value))});
+    for (const std::string& value : values)
+      table.AppendRecord({platform::Variant::FromString(platform::Utf8ToCp1254(value))});
     return table;
   }
 
@@ -51,7 +52,9 @@ TEST_F(SelectionList, FillsInTurkishOrderOnceEachFirstSpellingWins) {
       {"letter case: the first spelling stays",
        {"fizik", "FİZİK", "Fizik", "ısı", "ISI", "İNSAN", "insan"},
        {"fizik", "ısı", "İNSAN"}},
-      {"dotted and dotless i are different letters", {"isi", "ISI", "ıslak", "İslam"}, {"ISI", "ıslak", "isi", "İslam"}},
+      {"dotted and dotless i are different letters",
+       {"isi", "ISI", "ıslak", "İslam"},
+       {"ISI", "ıslak", "isi", "İslam"}},
       {"a quote in a value", {"\"Kip\" ekleri", "Ad"}, {"\"Kip\" ekleri", "Ad"}},
       {"no rows", {}, {}},
   };

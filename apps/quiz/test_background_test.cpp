@@ -1,10 +1,10 @@
 // The test screen's picture and the window shape its colour key gives.
 #include "apps/quiz/test_background.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QRegion>
-
-#include <gtest/gtest.h>
 
 namespace velimora {
 namespace {
@@ -19,7 +19,8 @@ std::vector<QPoint> CornerPoints() {
   const int w = kTestWindowSize.width(), h = kTestWindowSize.height();
   for (int d = 0; d < 6; ++d)
     for (int e = 0; d + e < 6; ++e)
-      for (const QPoint corner : {QPoint(d, e), QPoint(w - 1 - d, e), QPoint(d, h - 1 - e), QPoint(w - 1 - d, h - 1 - e)})
+      for (const QPoint corner :
+           {QPoint(d, e), QPoint(w - 1 - d, e), QPoint(d, h - 1 - e), QPoint(w - 1 - d, h - 1 - e)})
         points.push_back(corner);
   return points;
 }
