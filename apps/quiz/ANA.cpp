@@ -216,6 +216,9 @@ void TfrmGiris::Button1Click() {
   frmTest_->SetLog(&log_);
   hide();
   frmTest_->exec();
+  // The closed test screen has asked to be freed; free it now, so that the next test starts
+  // from a new one.
+  delete frmTest_.data();
   show();
 }
 

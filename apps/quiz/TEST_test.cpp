@@ -187,22 +187,28 @@ TEST_F(TestScreen, AWholeTimedTest) {
 TEST_F(TestScreen, JudgesAnAnswerByItsVisibleText) {
   struct Case {
     const char* name;
+    std::string a;      // the stored right answer
     std::string shown;  // the stored text of B, the box clicked
     bool right;
   };
   const std::string a = Rtf("Gölge boyu", "\\b");
+  const std::string twoLines =
+      "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset162 Arial;}}\\f0 G\\'f6lge\\par boyu\\par\r\n}";
   const Case cases[] = {
-      {"same text", Rtf("Gölge boyu", "\\b"), true},
-      {"same text, other formatting", Rtf("Gölge boyu", "\\ul\\i"), true},
-      {"same text, plain bytes", platform::Utf8ToCp1254("Gölge boyu"), true},
-      {"other letter case", Rtf("gölge boyu"), false},
-      {"dotless i for i", Rtf("Gölge boyı"), false},
-      {"a trailing blank", Rtf("Gölge boyu "), false},
+      {"same text", a, Rtf("Gölge boyu", "\\b"), true},
+      {"same text, other formatting", a, Rtf("Gölge boyu", "\\ul\\i"), true},
+      {"same text, plain bytes", a, platform::Utf8ToCp1254("Gölge boyu"), true},
+      {"other letter case", a, Rtf("gölge boyu"), false},
+      {"dotless i for i", a, Rtf("Gölge boyı"), false},
+      {"a trailing blank", a, Rtf("Gölge boyu "), false},
+      {"two lines, written differently", twoLines,
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\b G\\u246?lge\\line boyu\\par}", true},
+      {"two lines against one", twoLines, Rtf("Gölge boyu"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuestionRow row = Question("6. SINIF", "Fen", "Işık", "Işık engele çarpınca ne oluşur?");
-    row.a = a;
+    row.a = c.a;
     row.b = c.shown;
     Show({row}, 10);
     Answer(6);
