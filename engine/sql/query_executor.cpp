@@ -76,11 +76,46 @@ void ApplyRowRange(std::vector<TKRVQueryRow>& rows, int64_t start, int64_t count
   if (count >= 0 && static_cast<size_t>(count) < rows.size()) rows.resize(static_cast<size_t>(count));
 }
 
+// Whether the non-NULL values of each column share one storage type, so that ordering the
+// rows by their values is a strict order.
+bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
+  if (rows.empty()) return true;
+  for (size_t c = 0; c < rows.front().size(); ++c) {
+    TKRVStorageType type = stNone;
+    for (const TKRVQueryRow& row : rows) {
+      if (row[c].IsNull()) continue;
+      if (type == stNone) type = row[c].DataType();
+      if (row[c].DataType() != type) return false;
+    }
+  }
+  return true;
+}
+
+// Keeps the first of equal rows, in their order: through the rows ordered by their values
+// when each column has one type, else by comparing each row with those kept (values of
+// different types compare in their common type, which orders no list).
 void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings& settings) {
   std::vector<TKRVQueryRow> kept;
-  for (TKRVQueryRow& row : rows)
-    if (std::none_of(kept.begin(), kept.end(), [&](const TKRVQueryRow& k) { return SameValues(k, row, settings); }))
-      kept.push_back(std::move(row));
+  if (OneTypePerColumn(rows)) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      for (size_t c = 0; c < rows[a].size(); ++c) {
+        const int sign = CompareValuesSign(rows[a][c].Ref(), rows[b][c].Ref(), false, -1, settings);
+        if (sign != 0) return sign < 0;
+      }
+      return false;
+    });
+    std::vector<bool> keep(rows.size(), false);
+    for (size_t i = 0; i < order.size(); ++i)
+      keep[order[i]] = i == 0 || !SameValues(rows[order[i - 1]], rows[order[i]], settings);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (keep[i]) kept.push_back(std::move(rows[i]));
+  } else {
+    for (TKRVQueryRow& row : rows)
+      if (std::none_of(kept.begin(), kept.end(), [&](const TKRVQueryRow& k) { return SameValues(k, row, settings); }))
+        kept.push_back(std::move(row));
+  }
   rows = std::move(kept);
 }
 
