@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 
 #include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
@@ -10,6 +12,7 @@
 #include "engine/core/value_compare.h"
 #include "engine/sql/cursor_values.h"
 #include "engine/sql/expr_node.h"
+#include "engine/sql/index_key_choice.h"
 #include "engine/sql/sql_select.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/statement_query.h"
@@ -73,11 +76,46 @@ void ApplyRowRange(std::vector<TKRVQueryRow>& rows, int64_t start, int64_t count
   if (count >= 0 && static_cast<size_t>(count) < rows.size()) rows.resize(static_cast<size_t>(count));
 }
 
+// Whether the non-NULL values of each column share one storage type, so that ordering the
+// rows by their values is a strict order.
+bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
+  if (rows.empty()) return true;
+  for (size_t c = 0; c < rows.front().size(); ++c) {
+    TKRVStorageType type = stNone;
+    for (const TKRVQueryRow& row : rows) {
+      if (row[c].IsNull()) continue;
+      if (type == stNone) type = row[c].DataType();
+      if (row[c].DataType() != type) return false;
+    }
+  }
+  return true;
+}
+
+// Keeps the first of equal rows, in their order: through the rows ordered by their values
+// when each column has one type, else by comparing each row with those kept (values of
+// different types compare in their common type, which orders no list).
 void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings& settings) {
   std::vector<TKRVQueryRow> kept;
-  for (TKRVQueryRow& row : rows)
-    if (std::none_of(kept.begin(), kept.end(), [&](const TKRVQueryRow& k) { return SameValues(k, row, settings); }))
-      kept.push_back(std::move(row));
+  if (OneTypePerColumn(rows)) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      for (size_t c = 0; c < rows[a].size(); ++c) {
+        const int sign = CompareValuesSign(rows[a][c].Ref(), rows[b][c].Ref(), false, -1, settings);
+        if (sign != 0) return sign < 0;
+      }
+      return false;
+    });
+    std::vector<bool> keep(rows.size(), false);
+    for (size_t i = 0; i < order.size(); ++i)
+      keep[order[i]] = i == 0 || !SameValues(rows[order[i - 1]], rows[order[i]], settings);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (keep[i]) kept.push_back(std::move(rows[i]));
+  } else {
+    for (TKRVQueryRow& row : rows)
+      if (std::none_of(kept.begin(), kept.end(), [&](const TKRVQueryRow& k) { return SameValues(k, row, settings); }))
+        kept.push_back(std::move(row));
+  }
   rows = std::move(kept);
 }
 
@@ -150,7 +188,7 @@ TKRVLocalSession& TKRVQueryExecutor::MemorySession() {
 
 std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadReference(TKRVTableReference& reference) {
   switch (reference.Kind) {
-    case trkTable: return ReadTable(reference);
+    case trkTable: return ReadTable(reference, nullptr);
     case trkJoin: return Join(reference);
     case trkDerived: {
       TKRVQueryExecutor inner(query_, session_, outer_);
@@ -170,7 +208,8 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadReference(TKRVTableReferen
   return nullptr;
 }
 
-std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& reference) {
+std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& reference,
+                                                            const TableFilter* filter) {
   if (!reference.DatabaseName.empty()) throw KRVError(40621, reference.DatabaseName);
   TKRVLocalCursor cursor(reference.InMemory ? MemorySession() : session_);
   TKRVLocalCursorOptions options;
@@ -186,13 +225,32 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     if (!reference.Alias.empty()) qualifiers.push_back(reference.Alias);
     rows->AddColumn(def.Name(), def.DeclaredType(), def.Size(), std::move(qualifiers));
   }
-  cursor.First();
-  while (cursor.GetRecord(grmNext) == grrOK) {
-    TKRVQueryRow& row = rows->Rows().emplace_back(static_cast<size_t>(defs.Count()));
-    for (int i = 0; i < defs.Count(); ++i) {
-      ReadCursorValue(cursor, i, row[static_cast<size_t>(i)]);
-    }
+  // The condition is tested on each row as it is read (with the computed items it may
+  // name), and an index answering one of its equalities limits the read to that key.
+  TKRVExpression* where = filter ? filter->Where : nullptr;
+  if (where) {
+    Bind(*where, *rows);
+    for (TKRVExpression* item : filter->Items) Bind(*item, *rows);
   }
+  KRVBuffer key;
+  if (std::optional<TKRVIndexKeyChoice> choice =
+          ChooseIndexKey(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias)) {
+    key = KRVBuffer(static_cast<size_t>(cursor.BufferSize()));
+    cursor.InitRecord(key.data(), false);
+    cursor.SetFieldValue(choice->Value, choice->FieldNo, key.data(), true);
+    cursor.SwitchToIndex(choice->IndexName);
+    cursor.SetRange(key.data(), 1, false, key.data(), 1, false);
+  }
+  const size_t limit = filter && filter->RowLimit >= 0 ? static_cast<size_t>(filter->RowLimit) : SIZE_MAX;
+  TKRVQueryRow scratch(static_cast<size_t>(defs.Count()));
+  cursor.First();
+  while (rows->Rows().size() < limit && cursor.GetRecord(grmNext) == grrOK) {
+    for (int i = 0; i < defs.Count(); ++i) ReadCursorValue(cursor, i, scratch[static_cast<size_t>(i)]);
+    rows->SetCurrent(&scratch);
+    if (where && !where->IsTrue()) continue;
+    rows->Rows().push_back(scratch);
+  }
+  rows->SetCurrent(nullptr);
   cursor.CloseTable();
   return rows;
 }
@@ -248,8 +306,22 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
 
   // FROM: references separated by commas are crossed.
   std::unique_ptr<TKRVQueryRows> source;
+  // A lone table applies WHERE while it is read, through an index when one answers part of
+  // it; without grouping, DISTINCT or ORDER BY, TOP's rows are enough.
+  const bool singleTable = select.FFromList.size() == 1 && select.FFromList.front()->Kind == trkTable;
+  TableFilter filter;
+  filter.Where = select.FWhere.get();
+  bool aggregated = false;
+  for (const TKRVSelectListItem& item : select.FSelectList) {
+    if (!item.Expression) continue;
+    filter.Items.push_back(item.Expression.get());
+    aggregated = aggregated || item.Expression->IsAggregated();
+  }
+  if (!aggregated && select.FGroupBy.empty() && !select.FHaving && !select.FDistinct && select.SortSpecs().empty() &&
+      select.FTopCount >= 0)
+    filter.RowLimit = std::max<int64_t>(select.FTopStart, 1) - 1 + select.FTopCount;
   for (const auto& reference : select.FFromList) {
-    std::unique_ptr<TKRVQueryRows> next = ReadReference(*reference);
+    std::unique_ptr<TKRVQueryRows> next = singleTable ? ReadTable(*reference, &filter) : ReadReference(*reference);
     if (!source) {
       source = std::move(next);
       continue;
@@ -285,7 +357,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
   }
 
   // WHERE.
-  TKRVExpression* where = select.FWhere.get();
+  TKRVExpression* where = singleTable ? nullptr : select.FWhere.get();
   if (where) {
     Bind(*where, *source);
     std::vector<TKRVQueryRow> kept;

@@ -5,7 +5,8 @@
 // One SELECT runs in these steps:
 //   1. FROM: each reference becomes rows. A table is read through a local cursor of the
 //      session (the built-in MEMORY database for `MEMORY name`); its columns are qualified
-//      by the table name and the alias. A derived table is run as a query expression of its
+//      by the table name and the alias. A lone table is read only over the key of an index
+//      that answers an equality of WHERE (index_key_choice.h). A derived table is run as a query expression of its
 //      own, qualified by its alias. References separated by commas are crossed.
 //   2. Joins pair every left row with every right row: CROSS keeps every pair; INNER keeps
 //      the pairs whose ON condition is true or whose USING / NATURAL columns are equal (the
@@ -40,6 +41,7 @@
 // given as `outer` (a correlated sub-select names their columns).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +78,16 @@ class TKRVQueryExecutor {
   std::unique_ptr<TKRVQueryRows> RunSelect(TKRVSQLSelect& select);
   std::unique_ptr<TKRVQueryRows> RunSetOperation(const TKRVQueryExprNode& node);
   std::unique_ptr<TKRVQueryRows> ReadReference(TKRVTableReference& reference);
-  std::unique_ptr<TKRVQueryRows> ReadTable(TKRVTableReference& reference);
+  // What a lone table's read does for its SELECT: the WHERE to test on each row (with the
+  // computed items it may name), and how many passing rows are enough (-1: all).
+  struct TableFilter {
+    TKRVExpression* Where = nullptr;
+    std::vector<TKRVExpression*> Items;
+    int64_t RowLimit = -1;
+  };
+  // Reads the table; with a filter only the rows that pass it, through an index that answers
+  // an equality of its WHERE when one does (index_key_choice.h).
+  std::unique_ptr<TKRVQueryRows> ReadTable(TKRVTableReference& reference, const TableFilter* filter);
   std::unique_ptr<TKRVQueryRows> Join(TKRVTableReference& reference);
   // Binds `expression` to `rows`, then to the enclosing queries' rows.
   void Bind(TKRVExpression& expression, TKRVQueryRows& rows) const;

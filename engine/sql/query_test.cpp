@@ -114,6 +114,24 @@ TEST_F(Query, MasterFieldsFillUnboundParameters) {
   EXPECT_EQ(Column(detail, "Sira"), "3,5");
 }
 
+// The database component's SilentMode is on only while the cursor is made, whatever the
+// request gives.
+TEST_F(Query, SilentModeIsRestoredAfterEveryOpen) {
+  auto* database = new TKRVDatabase(&Owner());
+  database->SetDatabaseName("MEMORY");
+  database->SetKeepConnection(true);
+  database->Open();
+  TKRVQuery& query = NewQuery();
+  query.SQL().Add("SELECT nothere FROM Velimora");
+  EXPECT_EQ(testing::ErrorCode([&] { query.Open(); }), 30197);
+  EXPECT_FALSE(database->SilentMode());
+  query.SQL().Clear();
+  query.SQL().Add("SELECT Sira FROM Velimora");
+  query.Open();
+  EXPECT_EQ(query.Database(), database);
+  EXPECT_FALSE(database->SilentMode());
+}
+
 TEST_F(Query, Errors) {
   TKRVQuery& query = NewQuery();
   EXPECT_EQ(testing::ErrorCode([&] { query.Open(); }), 20034);

@@ -4,7 +4,8 @@
 // since a column compared with a constant reads NULL as smaller than every value here),
 // compared row for row: in order where the ORDER BY decides it, as sorted lists otherwise.
 //
-// The suite runs seeds 1-3. KORVEL_DIFF_SEEDS=n runs n seeds from KORVEL_DIFF_SEED_START
+// Even seeds give the engine's tables indexes (A on g, A on s and id, B on t), odd seeds
+// none, so the same queries run with and without index use. The suite runs seeds 1-3. KORVEL_DIFF_SEEDS=n runs n seeds from KORVEL_DIFF_SEED_START
 // (default 1): scripts and hands run as many as they like.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -97,8 +98,16 @@ class SelectDifferential : public testing::StatementTest {
       rowsB.push_back({std::to_string(pick(0, 45)), g, texts[pick(0, 5)]});
       lite.Exec("INSERT INTO " + b + " VALUES (" + rowsB.back()[0] + "," + g + ",'" + rowsB.back()[2] + "')");
     }
-    MakeTable(a, MakeFields({{"id", dtInteger}, {"g", dtInteger}, {"s", dtString, 8}, {"f", dtFloat}}), rowsA);
-    MakeTable(b, MakeFields({{"id", dtInteger}, {"g", dtInteger}, {"t", dtString, 8}}), rowsB);
+    TKRVIndexDefs indexesA;
+    TKRVIndexDefs indexesB;
+    if (seed % 2 == 0) {
+      testing::AddIndexDef(indexesA, "ig", {"g"});
+      testing::AddIndexDef(indexesA, "isi", {"s", "id"});
+      testing::AddIndexDef(indexesB, "it", {"t"});
+    }
+    MakeTable(a, MakeFields({{"id", dtInteger}, {"g", dtInteger}, {"s", dtString, 8}, {"f", dtFloat}}), rowsA,
+              indexesA);
+    MakeTable(b, MakeFields({{"id", dtInteger}, {"g", dtInteger}, {"t", dtString, 8}}), rowsB, indexesB);
 
     const std::string c = std::to_string(pick(0, 5));
     const std::string k = std::to_string(pick(0, 4));
@@ -110,6 +119,9 @@ class SelectDifferential : public testing::StatementTest {
     } queries[] = {
         {"SELECT id, s FROM " + a + " WHERE g = " + c + " AND f < " + x, false},
         {"SELECT id FROM " + a + " WHERE s = '" + text + "' OR g > " + c, false},
+        {"SELECT id, g FROM " + a + " WHERE " + c + " = g AND s = '" + text + "'", false},
+        {"SELECT x.id FROM " + a + " x WHERE x.s = '" + text + "' AND id >= " + k + " ORDER BY id", true},
+        {"SELECT t, COUNT(*) FROM " + b + " WHERE t = '" + text + "' GROUP BY t", false},
         {"SELECT id, g * 2 + 1, s FROM " + a + " WHERE NOT (g <= " + c + ") ORDER BY id DESC", true},
         {"SELECT DISTINCT s FROM " + a + " WHERE g >= " + c, false},
         {"SELECT DISTINCT g FROM " + b, false},
