@@ -3,6 +3,6 @@
 # parses must write text that parses back to the same tree.
 if(TARGET korvel_sql)
   foreach(part IN ITEMS lexer expression filter statement)
-    korvel_fuzz_target(sql_${part}_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sql_${part}_fuzz.cpp LIBS korvel_sql)
+    korvel_fuzz_target(sql_${part}_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sql_${part}_fuzz.cpp LIBS korvel_sql korvel_access)
   endforeach()
 endif()

@@ -81,6 +81,43 @@ class FuzzDatabase {
 
 // Runs the request for `query`; engine errors (and the dataset errors of refused rows) end it.
 void RunRequest(TKRVStatementQuery& query, std::string_view text, const TKRVSQLParams& params) {
+  TKRVSQLProcessor processor(query);
+  for (int i = 0; i < params.Count(); ++i) {
+    const TKRVSQLParam& from = params.Items(i);
+    TKRVSQLParam& to = processor.Params().AddParam();
+    to.SetName(from.Name());
+    to.Assign(from);
+  }
+  processor.SetSQLText(text);
+  try {
+    processor.Execute();
+  } catch (const EKRVException&) {
+  } catch (const platform::EDatabaseError&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzing::FuzzRows rows;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  TKRVStatementQuery query;
+  std::unique_ptr<TKRVLexer> lexer;
+  try {
+    lexer = std::make_unique<TKRVLexer>(text, &rows.Params());
+  } catch (const EKRVException&) {
+    return 0;
+  }
+  while (lexer->NextCommand()) {
+    std::unique_ptr<TKRVSQLCommand> command;
+    try {
+      command = CreateStatementCommand(*lexer, query);
+    } catch (const EKRVException&) {
+    }
+    if (query.ParseNesting() != 0) std::abort();
+    if (const auto* select = dynamic_cast<const TKRVSQLUnion*>(command.get())) CheckText(*select, rows.Params());
+  }
+
   RunRequest(query, text, rows.Params());
   static FuzzDatabase database;
   database.Reset();

@@ -148,19 +148,11 @@ void TKRVDDLAlterTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   switch (FAction) {
     case aaRenameTable:
-      try {
-        cursor->RenameTable(FNewName);
-      } catch (const std::exception& error) {
-        throw KRVError(30265, std::string(error.what()));
-      }
+      RunWithCause(30265, [&] { cursor->RenameTable(FNewName); });
       return;
     case aaRenameColumn:
       cursor->OpenTable();
-      try {
-        cursor->RenameField(FOldFieldName, FNewName);
-      } catch (const std::exception& error) {
-        throw KRVError(30347, std::string(error.what()));
-      }
+      RunWithCause(30347, [&] { cursor->RenameField(FOldFieldName, FNewName); });
       cursor->CloseTable();
       return;
     default:

@@ -33,12 +33,10 @@ void TKRVDDLCreateTable::Execute(TKRVStatementQuery& query, bool, bool&) {
     throw KRVError(30247, FTableName);
   }
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
-  try {
+  RunWithCause(30248, [&] {
     DefineTable(FFieldDefs, FIndexes, *cursor);
     cursor->CreateTable();
-  } catch (const std::exception& error) {
-    throw KRVError(30248, std::string(error.what()));
-  }
+  });
 }
 
 }  // namespace korvel

@@ -25,11 +25,7 @@ void TKRVDDLDropTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
   if (!target.Exists()) return;
-  try {
-    target.MakeCursor()->DeleteTable();
-  } catch (const std::exception& error) {
-    throw KRVError(30250, std::string(error.what()));
-  }
+  RunWithCause(30250, [&] { target.MakeCursor()->DeleteTable(); });
 }
 
 }  // namespace korvel

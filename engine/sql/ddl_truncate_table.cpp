@@ -17,14 +17,12 @@ void TKRVDDLTruncateTable::Parse() {
 void TKRVDDLTruncateTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
-  try {
+  RunWithCause(30491, [&] {
     std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
     cursor->OpenTable();
     cursor->EmptyTable();
     cursor->CloseTable();
-  } catch (const std::exception& error) {
-    throw KRVError(30491, std::string(error.what()));
-  }
+  });
 }
 
 }  // namespace korvel

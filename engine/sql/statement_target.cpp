@@ -73,4 +73,12 @@ std::unique_ptr<TKRVLocalCursor> TKRVStatementTarget::MakeCursor(std::string_vie
   return cursor;
 }
 
+void RunWithCause(int code, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    throw KRVError(code, std::string(error.what()));
+  }
+}
+
 }  // namespace korvel

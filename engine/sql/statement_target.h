@@ -18,6 +18,7 @@
 // the table's definitions.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,5 +59,9 @@ class TKRVStatementTarget {
   bool openedMemory_ = false;
   std::string tableName_;
 };
+
+// Runs `action`; an error it raises is raised again as `code` (a statement's "Error creating
+// table: '%s'" and the like) with the error's message as the cause.
+void RunWithCause(int code, const std::function<void()>& action);
 
 }  // namespace korvel
