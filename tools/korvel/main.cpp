@@ -44,6 +44,7 @@ constexpr const char* kUsage =
     "   -list                set the output mode to 'list'\n"
     "   -noheader            turn headers off\n"
     "   -nullvalue TEXT      show NULL as TEXT\n"
+    "   -readonly            open the database file read-only\n"
     "   -version             show the version\n";
 
 int Interactive(korvel::shell::TKorvelShell& shell) {
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> commands;
   std::vector<std::string> positional;
   bool bail = false;
+  bool readOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option.size() > 1 && option[0] == '-' && option[1] == '-') option.erase(0, 1);
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     else if (option == "-noheader" || option == "-noheaders") shell.Print().Headers = false;
     else if (option == "-nullvalue") shell.Print().NullValue = value();
     else if (option == "-bail") bail = true;
+    else if (option == "-readonly") readOnly = true;
     else if (option == "-cmd") commands.push_back(value());
     else if (option == "-version") {
       std::cout << kVersion << '\n';
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
   std::string database = positional.empty() ? std::string() : positional.front();
   if (database == ":memory:") database.clear();
   try {
-    shell.Open(database);
+    shell.Open(database, readOnly);
   } catch (const std::exception& error) {
     std::cerr << "Error: unable to open database \"" << database << "\": " << error.what() << '\n';
     return 1;

@@ -14,6 +14,8 @@
 #include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
 #include "engine/access/table.h"
+#include "engine/disk/structure_checker.h"
+#include "engine/disk/table_content_walker.h"
 #include "engine/sql/sql_processor.h"
 #include "engine/sql/statement_query.h"
 #include "platform/text/case_mapping.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr const char* kHelp =
     ".bail on|off             Stop at the first error\n"
+    ".check                   Check the structure of the database file: \"ok\" or each fault\n"
     ".exit                    Leave the shell\n"
     ".headers on|off          Show the column names above the rows\n"
     ".help                    Show this list\n"
@@ -34,6 +37,8 @@ constexpr const char* kHelp =
     ".indexes [TABLE]         List the indexes of one or every table\n"
     ".mode MODE               Output mode: list, csv, column, box or json\n"
     ".nullvalue TEXT          Show NULL as TEXT\n"
+    ".open [--readonly] [FILE] Close the database and open FILE (created when missing),\n"
+    "                         or the in-memory database without FILE\n"
     ".output [FILE]           Send output to FILE, or back to standard output\n"
     ".quit                    Leave the shell\n"
     ".read FILE               Run the lines of FILE\n"
@@ -138,28 +143,73 @@ class TResultDataSet : public TKRVDataSet {
 
 TKorvelShell::TKorvelShell(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
-TKorvelShell::~TKorvelShell() {
+TKorvelShell::~TKorvelShell() { Close(); }
+
+void TKorvelShell::Close() noexcept {
   query_.reset();
   if (database_) {
     try {
       database_->Close();
     } catch (...) {
     }
+    database_.reset();
+  }
+  fileName_.clear();
+}
+
+void TKorvelShell::Open(const std::string& file, bool readOnly) {
+  Close();
+  auto database = std::make_unique<TKRVDatabase>();
+  if (file.empty()) {
+    database->SetDatabaseName("MEMORY");
+  } else {
+    database->SetDatabaseName("KORVEL");
+    database->SetDatabaseFileName(file);
+    database->SetReadOnly(readOnly);
+    std::error_code error;
+    if (!readOnly && !std::filesystem::exists(file, error)) {
+      database->CreateDatabase();
+      err_ << "korvel: created the new database file \"" << file << "\"\n";
+      err_.flush();
+    }
+  }
+  database->Open();
+  database_ = std::move(database);
+  fileName_ = file;
+  query_ = std::make_unique<TKRVDatabaseStatementQuery>(*database_);
+}
+
+bool TKorvelShell::OpenCommand(const std::vector<std::string>& words) {
+  bool readOnly = false;
+  std::string file;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--readonly") {
+      readOnly = true;
+    } else if (file.empty() && !words[i].empty() && words[i][0] != '-') {
+      file = words[i];
+    } else {
+      return Fail("Usage: .open [--readonly] [FILE]");
+    }
+  }
+  if (file == ":memory:") file.clear();
+  try {
+    Open(file, readOnly);
+    return true;
+  } catch (const std::exception& error) {
+    // The shell stays usable on the in-memory database.
+    Open({}, false);
+    return Fail("unable to open database \"" + file + "\": " + error.what());
   }
 }
 
-void TKorvelShell::Open(const std::string& file) {
-  database_ = std::make_unique<TKRVDatabase>();
-  if (file.empty()) {
-    database_->SetDatabaseName("MEMORY");
-  } else {
-    database_->SetDatabaseName("KORVEL");
-    database_->SetDatabaseFileName(file);
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) database_->CreateDatabase();
-  }
-  database_->Open();
-  query_ = std::make_unique<TKRVDatabaseStatementQuery>(*database_);
+bool TKorvelShell::CheckCommand() {
+  if (fileName_.empty()) return Fail(".check needs a database file; the in-memory database has none");
+  TKRVDiskTableContentWalker walker;
+  const TKRVCheckReport report = CheckDatabaseFile(fileName_, &walker);
+  for (const std::string& line : report.Lines()) Out() << line << '\n';
+  if (report.Ok()) return true;
+  failed_ = true;
+  return !bail_;
 }
 
 bool TKorvelShell::Fail(std::string_view message) {
@@ -288,6 +338,8 @@ bool TKorvelShell::RunDotCommand(std::string_view line) {
       if (!file_) return Fail("Cannot write to \"" + argument(1) + "\"");
       return true;
     }
+    if (command == ".open") return OpenCommand(words);
+    if (command == ".check") return CheckCommand();
     if (command == ".read") {
       if (words.size() != 2) return Fail("Usage: .read FILE");
       return ReadFile(argument(1));

@@ -21,6 +21,10 @@
 //   .output [FILE]          output to a file, or back to standard output
 //   .timer on|off           the time each request took
 //   .bail on|off            stop at the first error
+//   .open [--readonly] [FILE]  another database: a file, created when missing, or the
+//                           in-memory one
+//   .check                  the structural checker on the database file: "ok", or a line
+//                           for each fault ("error: ..." fails the run, "warning: ..." not)
 //   .help                   this list
 //   .quit, .exit            stop
 // A wrong dot command prints an error and counts as a failure.
@@ -32,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/korvel/result_printer.h"
 
@@ -51,9 +56,11 @@ class TKorvelShell {
   TKorvelShell(const TKorvelShell&) = delete;
   TKorvelShell& operator=(const TKorvelShell&) = delete;
 
-  // Opens the built-in in-memory database (empty `file`) or a database file, creating the
-  // file when it does not exist. Raises the engine's error when it cannot.
-  void Open(const std::string& file);
+  // Closes the database in use and opens the built-in in-memory database (empty `file`) or
+  // a database file. A missing file is created, and the shell says so on the error stream,
+  // unless `readOnly`, when it is an error like every other failure to open (the engine's
+  // error is raised, and the shell is left without a database).
+  void Open(const std::string& file, bool readOnly = false);
 
   TPrintOptions& Print() noexcept { return print_; }
   void SetBail(bool bail) noexcept { bail_ = bail; }
@@ -75,6 +82,11 @@ class TKorvelShell {
  private:
   bool RunSql(std::string_view utf8);
   bool RunDotCommand(std::string_view line);
+  void Close() noexcept;
+  // .open [--readonly] [FILE]: on failure the shell goes on with the in-memory database.
+  bool OpenCommand(const std::vector<std::string>& words);
+  // .check: the structural checker's report on the database file.
+  bool CheckCommand();
   bool ReadFile(const std::string& file);
   bool ImportCsv(const std::string& file, const std::string& table);
   void PrintResult(TKRVSQLCommand& command);
@@ -86,6 +98,8 @@ class TKorvelShell {
   std::ostream& err_;
   std::ofstream file_;
   std::unique_ptr<TKRVDatabase> database_;
+  // The database file in use; empty for the in-memory database.
+  std::string fileName_;
   std::unique_ptr<TKRVDatabaseStatementQuery> query_;
   TPrintOptions print_;
   bool bail_ = false;

@@ -111,7 +111,16 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
       {".quit stops reading", {}, ".quit\nCREATE TABLE t (a INTEGER) x;\n", "", "", 0},
       {"-version", {"-version"}, "", "korvel 5.10\n", "", 0},
       {"an unknown option", {"-nosuch"}, "", "", "korvel: unknown option: -nosuch", 1},
-      {"a database file waits for the file layer", {"quiz.eda"}, "", "", "Error: unable to open database", 1},
+      // A database file: created when missing (said on standard error), kept across runs,
+      // checked, opened read-only, switched to and from.
+      {"a missing file is created", {"quiz.eda"}, "CREATE TABLE t (a INTEGER);\nINSERT INTO t (a) VALUES (5);\n", "",
+       "korvel: created the new database file \"quiz.eda\"", 0},
+      {"the file keeps its rows and checks ok", {"-csv", "quiz.eda"}, "SELECT a FROM t;\n.check\n", "5\r\nok\n", "", 0},
+      {"-readonly refuses a change and keeps the rows", {"-readonly", "-csv", "quiz.eda"},
+       "INSERT INTO t (a) VALUES (6);\nSELECT COUNT(*) FROM t;\n", "1\r\n", "Error: ", 1},
+      {"-readonly on a missing file", {"-readonly", "none.eda"}, "", "", "Error: unable to open database \"none.eda\"", 1},
+      {".open switches to a file and back", {"-csv"}, ".open quiz.eda\nSELECT a FROM t;\n.open\n.tables\n", "5\r\n", "", 0},
+      {".check on the in-memory database", {}, ".check\n", "", "Error: .check needs a database file", 1},
       {"a transaction", {}, "CREATE TABLE t (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\nCOMMIT;\nCOMMIT;\n",
        "", "Native error: 20229", 1},
   };
@@ -126,6 +135,29 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
     }
     EXPECT_EQ(result.status, c.status);
   }
+}
+
+// .check reads the file's raw pages: damage in a page of the table is reported, and the run
+// fails.
+TEST_F(ShellTest, CheckReportsDamage) {
+  ASSERT_EQ(Run({"quiz.eda"}, "CREATE TABLE t (a INTEGER, s VARCHAR(200));\n"
+                              "INSERT INTO t (a, s) VALUES (1, 'bir'), (2, 'iki'), (3, 'üç');\n").status, 0);
+  const std::filesystem::path file = dir_ / "quiz.eda";
+  const auto size = std::filesystem::file_size(file);
+  ASSERT_GT(size, 4096u);
+  {
+    // Every page past the first: its bytes turned over, so no page header or checksum holds.
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> content(size);
+    bytes.read(content.data(), static_cast<std::streamsize>(size));
+    for (size_t i = size / 2; i < size; ++i) content[i] = static_cast<char>(~content[i]);
+    bytes.seekp(0);
+    bytes.write(content.data(), static_cast<std::streamsize>(size));
+  }
+  const RunResult result = Run({"-readonly", "quiz.eda"}, ".check\n");
+  EXPECT_EQ(result.out.find("ok\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("error: "), std::string::npos) << result.out << result.err;
+  EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(ShellTest, ReadImportAndOutput) {
