@@ -72,6 +72,17 @@ class FileDatabase : public testing::EngineTest {
     return *table;
   }
 
+  // A new question file, its database component "Yazici" connected and its question table
+  // open in `table`.
+  TKRVDatabase& NewWriter(const std::string& path, std::unique_ptr<QuestionFieldObjects>& fields, TKRVTable*& table) {
+    CreateQuestionFile(path);
+    TKRVDatabase& database = Database(path, "Yazici");
+    database.Open();
+    table = &QuestionTable("Yazici", fields);
+    table->Open();
+    return database;
+  }
+
   static std::vector<Question> ReadAll(TKRVTable& table, QuestionFieldObjects& fields) {
     std::vector<Question> rows;
     for (table.First(); !table.Eof(); table.Next())
@@ -145,12 +156,10 @@ TEST_F(FileDatabase, QuestionsWrittenThroughTheTableComeBackAfterReopening) {
 
 TEST_F(FileDatabase, ARolledBackTransactionLeavesRowsAndCountersAsTheyWere) {
   const std::string path = Path("Velimora.eda");
-  CreateQuestionFile(path);
-  TKRVDatabase& database = Database(path, "Yazici");
-  database.Open();
   std::unique_ptr<QuestionFieldObjects> fields;
-  TKRVTable& table = QuestionTable("Yazici", fields);
-  table.Open();
+  TKRVTable* open = nullptr;
+  TKRVDatabase& database = NewWriter(path, fields, open);
+  TKRVTable& table = *open;
   auto add = [&](const std::string& konu, const std::string& soru) {
     table.Append();
     fields->KONU->SetAsString(konu);
@@ -203,12 +212,10 @@ TEST_F(FileDatabase, DISABLED_SecondProcessReadsTheFileReadOnly) {
 
 TEST_F(FileDatabase, ASecondProcessOpensAHeldFileReadOnlyAndSeesItsRows) {
   const std::string path = Path("Velimora.eda");
-  CreateQuestionFile(path);
-  TKRVDatabase& database = Database(path, "Yazici");
-  database.Open();
   std::unique_ptr<QuestionFieldObjects> fields;
-  TKRVTable& table = QuestionTable("Yazici", fields);
-  table.Open();
+  TKRVTable* open = nullptr;
+  NewWriter(path, fields, open);
+  TKRVTable& table = *open;
   for (const char* konu : {"Birinci", "İkinci"}) {
     table.Append();
     fields->KONU->SetAsString(konu);
