@@ -105,6 +105,15 @@ inline TKRVFieldDefs QuestionFields() {
                      {"D", dtFormattedMemo}});
 }
 
+// Gives a cursor the question table's name and definitions, ready for CreateTable.
+inline void DefineQuestionTable(TKRVLocalCursor& cursor) {
+  TKRVLocalCursorOptions options;
+  options.TableName = "Velimora";
+  cursor.SetOptions(options);
+  cursor.TableFieldDefs().Assign(QuestionFields());
+  cursor.TableFieldDefs().ComputeOffsets();
+}
+
 // The editor's persistent fields of the question table, owned by `form`.
 struct QuestionFieldObjects {
   QuestionFieldObjects(platform::TComponent& form, platform::TDataSet& table) {

@@ -201,11 +201,7 @@ class DatabaseComponent : public EngineTest {
     session.SetSettings(settings);
     session.SetConnected(true);
     TKRVLocalCursor cursor(session);
-    TKRVLocalCursorOptions options;
-    options.TableName = "Velimora";
-    cursor.SetOptions(options);
-    cursor.TableFieldDefs().Assign(testing::QuestionFields());
-    cursor.TableFieldDefs().ComputeOffsets();
+    testing::DefineQuestionTable(cursor);
     cursor.CreateTable();
     cursor.OpenTable();
     for (int i = 0; i < rows; ++i) {

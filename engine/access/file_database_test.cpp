@@ -15,6 +15,7 @@
 #include "engine/access/access_test_support.h"
 #include "engine/access/file_database.h"
 #include "engine/disk/structure_checker.h"
+#include "engine/disk/table_content_walker.h"
 
 extern char** environ;
 
@@ -58,11 +59,7 @@ class FileDatabase : public testing::EngineTest {
     session.SetSettings(settings);
     session.SetConnected(true);
     TKRVLocalCursor cursor(session);
-    TKRVLocalCursorOptions options;
-    options.TableName = "Velimora";
-    cursor.SetOptions(options);
-    cursor.TableFieldDefs().Assign(testing::QuestionFields());
-    cursor.TableFieldDefs().ComputeOffsets();
+    testing::DefineQuestionTable(cursor);
     cursor.CreateTable();
   }
 
@@ -75,6 +72,17 @@ class FileDatabase : public testing::EngineTest {
     return *table;
   }
 
+  // A new question file, its database component "Yazici" connected and its question table
+  // open in `table`.
+  TKRVDatabase& NewWriter(const std::string& path, std::unique_ptr<QuestionFieldObjects>& fields, TKRVTable*& table) {
+    CreateQuestionFile(path);
+    TKRVDatabase& database = Database(path, "Yazici");
+    database.Open();
+    table = &QuestionTable("Yazici", fields);
+    table->Open();
+    return database;
+  }
+
   static std::vector<Question> ReadAll(TKRVTable& table, QuestionFieldObjects& fields) {
     std::vector<Question> rows;
     for (table.First(); !table.Eof(); table.Next())
@@ -84,6 +92,7 @@ class FileDatabase : public testing::EngineTest {
   }
 
   std::filesystem::path folder_;
+  TKRVDiskTableContentWalker walker_;
 };
 
 bool operator==(const Question& a, const Question& b) {
@@ -127,8 +136,9 @@ TEST_F(FileDatabase, QuestionsWrittenThroughTheTableComeBackAfterReopening) {
     expected.erase(expected.begin());
     database.Close();
   }
-  const TKRVCheckReport report = CheckDatabaseFile(path);
-  EXPECT_EQ(report.ErrorCount(), 0) << ::testing::PrintToString(report.Lines());
+  const TKRVCheckReport report = CheckDatabaseFile(path, &walker_);
+  EXPECT_TRUE(report.Ok()) << ::testing::PrintToString(report.Lines());
+  EXPECT_EQ(report.UsedPages, report.ReachedPages);
 
   TKRVDatabase& reader = Database(path, "Okuyucu");
   reader.Open();
@@ -142,6 +152,40 @@ TEST_F(FileDatabase, QuestionsWrittenThroughTheTableComeBackAfterReopening) {
   fields->KONU->SetAsString("Yeni");
   table.Post();
   EXPECT_EQ(fields->Sira->AsInteger(), 4);
+}
+
+TEST_F(FileDatabase, ARolledBackTransactionLeavesRowsAndCountersAsTheyWere) {
+  const std::string path = Path("Velimora.eda");
+  std::unique_ptr<QuestionFieldObjects> fields;
+  TKRVTable* open = nullptr;
+  TKRVDatabase& database = NewWriter(path, fields, open);
+  TKRVTable& table = *open;
+  auto add = [&](const std::string& konu, const std::string& soru) {
+    table.Append();
+    fields->KONU->SetAsString(konu);
+    fields->Memos[0]->SetAsString(soru);
+    table.Post();
+  };
+  add("Kalan", "{\\rtf1 kalır}");
+  database.StartTransaction();
+  add("Geri alınan", std::string(9000, 'g'));
+  add("Geri alınan 2", "kısa");
+  table.First();
+  table.Edit();
+  fields->Memos[0]->SetAsString("değişti");
+  table.Post();
+  EXPECT_EQ(table.RecordCount(), 3);
+  database.Rollback();
+  table.Refresh();
+  EXPECT_EQ(table.RecordCount(), 1);
+  EXPECT_EQ(ReadAll(table, *fields), (std::vector<Question>{{"", "Kalan", "{\\rtf1 kalır}", ""}}));
+  // The counters came back with the rows: the next Sira follows the kept row.
+  add("Sonra", "x");
+  EXPECT_EQ(fields->Sira->AsInteger(), 2);
+  database.Close();
+  const TKRVCheckReport report = CheckDatabaseFile(path, &walker_);
+  EXPECT_TRUE(report.Ok()) << ::testing::PrintToString(report.Lines());
+  EXPECT_EQ(report.UsedPages, report.ReachedPages);
 }
 
 // Run by the test below as a second process: opens the file the parent holds, expects it
@@ -168,12 +212,10 @@ TEST_F(FileDatabase, DISABLED_SecondProcessReadsTheFileReadOnly) {
 
 TEST_F(FileDatabase, ASecondProcessOpensAHeldFileReadOnlyAndSeesItsRows) {
   const std::string path = Path("Velimora.eda");
-  CreateQuestionFile(path);
-  TKRVDatabase& database = Database(path, "Yazici");
-  database.Open();
   std::unique_ptr<QuestionFieldObjects> fields;
-  TKRVTable& table = QuestionTable("Yazici", fields);
-  table.Open();
+  TKRVTable* open = nullptr;
+  NewWriter(path, fields, open);
+  TKRVTable& table = *open;
   for (const char* konu : {"Birinci", "İkinci"}) {
     table.Append();
     fields->KONU->SetAsString(konu);

@@ -5,6 +5,18 @@
 
 namespace korvel {
 
+void TKRVBTreePageIndex::SaveRootToStream(TKRVStream& stream) const {
+  uint8_t raw[4];
+  StoreI32(raw, tree_.RootPageNo());
+  stream.WriteBuffer(raw, 4);
+}
+
+void TKRVBTreePageIndex::LoadRootFromStream(TKRVStream& stream) {
+  uint8_t raw[4];
+  stream.ReadBuffer(raw, 4);
+  tree_.SetRootPageNo(LoadI32(raw));
+}
+
 namespace {
 
 constexpr int32_t kMaxCount = 65535;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/common/stream.h"
 #include "engine/core/btree.h"
 #include "engine/core/btree_key_ref.h"
 
@@ -26,6 +27,9 @@ class TKRVBTreePageIndex {
   int32_t RootPageNo() const { return tree_.RootPageNo(); }
   // After the owner has read its metadata.
   void SetRootPageNo(int32_t n) { tree_.SetRootPageNo(n); }
+  // The root page number as the owner's metadata stores it: 4 bytes, little-endian.
+  void SaveRootToStream(TKRVStream& stream) const;
+  void LoadRootFromStream(TKRVStream& stream);
   TKRVBTree& Tree() { return tree_; }
   const TKRVBTree& Tree() const { return tree_; }
 

@@ -84,6 +84,24 @@ class CrashHarness : public ::testing::Test {
     }
   }
 
+  // Runs the workload to a loss of power at write `k` and checks each of the `images` disk
+  // images it can leave; answers how many were checked.
+  int PowerLoss(int64_t k, int images) {
+    const std::string folder = dir_.File("power" + std::to_string(k));
+    const std::string plan = "op=pwrite,n=" + std::to_string(k) + ",action=powerloss,images=" + std::to_string(images) +
+                             ",seed=" + std::to_string(k) + ",out=" + folder + "/images,sync=0";
+    Run(plan, folder);
+    int checked = 0;
+    for (int i = 0; i < images; ++i) {
+      const std::string image = folder + "/images/img" + std::to_string(i);
+      EXPECT_TRUE(std::filesystem::exists(image)) << plan;
+      EXPECT_EQ(Verify(image + "/db.eda", folder + "/ack.log").output, "ok\n") << plan << " image " << i;
+      checked += std::filesystem::exists(image) ? 1 : 0;
+    }
+    std::filesystem::remove_all(folder);
+    return checked;
+  }
+
   TestFolder dir_;
   // The environment that chooses the driver's workload ("" for the page workload).
   std::string workload_;
@@ -138,19 +156,7 @@ TEST_F(CrashHarness, EveryImageAPowerLossCanLeaveHoldsTheAcknowledgedCommits) {
   int64_t writes = 0, syncs = 0;
   Count(writes, syncs);
   int images = 0;
-  for (int64_t k : Spread(writes, 6)) {
-    const std::string folder = dir_.File("power" + std::to_string(k));
-    const std::string plan = "op=pwrite,n=" + std::to_string(k) + ",action=powerloss,images=5,seed=" +
-                             std::to_string(k) + ",out=" + folder + "/images,sync=0";
-    Run(plan, folder);
-    for (int i = 0; i < 5; ++i) {
-      const std::string image = folder + "/images/img" + std::to_string(i);
-      ASSERT_TRUE(std::filesystem::exists(image)) << plan;
-      EXPECT_EQ(Verify(image + "/db.eda", folder + "/ack.log").output, "ok\n") << plan << " image " << i;
-      ++images;
-    }
-    std::filesystem::remove_all(folder);
-  }
+  for (int64_t k : Spread(writes, 6)) images += PowerLoss(k, 5);
   EXPECT_EQ(images, 30);
 }
 
@@ -163,17 +169,9 @@ TEST_F(CrashHarness, RowsChangedThroughTheTableLayerSurviveKillsTornWritesAndPow
   Scenario("op=fdatasync,n=%,action=kill_after", Spread(syncs, 5));
   Scenario("op=pwrite,n=%,action=torn:3716", Spread(writes, 5));
   Scenario("op=pwrite,n=%,action=eio", Spread(40, writes - 40, 3));
-  for (int64_t k : Spread(writes, 3)) {
-    const std::string folder = dir_.File("tablepower" + std::to_string(k));
-    Run("op=pwrite,n=" + std::to_string(k) + ",action=powerloss,images=3,seed=" + std::to_string(k) + ",out=" + folder +
-            "/images,sync=0",
-        folder);
-    for (int i = 0; i < 3; ++i) {
-      const std::string image = folder + "/images/img" + std::to_string(i);
-      EXPECT_EQ(Verify(image + "/db.eda", folder + "/ack.log").output, "ok\n") << k << " image " << i;
-    }
-    std::filesystem::remove_all(folder);
-  }
+  int images = 0;
+  for (int64_t k : Spread(writes, 3)) images += PowerLoss(k, 3);
+  EXPECT_EQ(images, 9);
 }
 
 }  // namespace

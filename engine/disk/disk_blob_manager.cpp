@@ -50,17 +50,9 @@ void TKRVDiskBlobManager::DropStructures(int32_t sessionID) {
   if (pageIndex_.Tree().HasRoot()) pageIndex_.Drop(sessionID);
 }
 
-void TKRVDiskBlobManager::SaveToStream(TKRVStream& stream) const {
-  uint8_t raw[4];
-  StoreI32(raw, pageIndex_.RootPageNo());
-  stream.WriteBuffer(raw, 4);
-}
+void TKRVDiskBlobManager::SaveToStream(TKRVStream& stream) const { pageIndex_.SaveRootToStream(stream); }
 
-void TKRVDiskBlobManager::LoadFromStream(TKRVStream& stream) {
-  uint8_t raw[4];
-  stream.ReadBuffer(raw, 4);
-  pageIndex_.SetRootPageNo(LoadI32(raw));
-}
+void TKRVDiskBlobManager::LoadFromStream(TKRVStream& stream) { pageIndex_.LoadRootFromStream(stream); }
 
 // ---- the slot ----
 

@@ -39,17 +39,9 @@ bool TKRVDiskRecordManager::PageAccepted(const uint8_t* page) const {
   return pages_.FreeSpace().RepairMode() || LoadI32(page + kPageStampOffset) <= 0x7FFFFFFD;
 }
 
-void TKRVDiskRecordManager::SaveToStream(TKRVStream& stream) const {
-  uint8_t raw[4];
-  StoreI32(raw, pageIndex_.RootPageNo());
-  stream.WriteBuffer(raw, 4);
-}
+void TKRVDiskRecordManager::SaveToStream(TKRVStream& stream) const { pageIndex_.SaveRootToStream(stream); }
 
-void TKRVDiskRecordManager::LoadFromStream(TKRVStream& stream) {
-  uint8_t raw[4];
-  stream.ReadBuffer(raw, 4);
-  pageIndex_.SetRootPageNo(LoadI32(raw));
-}
+void TKRVDiskRecordManager::LoadFromStream(TKRVStream& stream) { pageIndex_.LoadRootFromStream(stream); }
 
 // ---- changes ----
 

@@ -335,6 +335,47 @@ TEST_F(DiskTable, TheCheckerFindsARecordPageThatDisagreesWithItsIndex) {
   Open();
 }
 
+TEST_F(DiskTable, AReaderOfAHeldFileSeesEveryLaterCommit) {
+  Insert(1, "a", "first");
+  // A second opener of the file the fixture holds: it reads, and may not write.
+  TKRVDiskDatabase observer;
+  observer.OpenDatabase(path_, TKRVOpenDatabaseOptions{});
+  observer.SetLockRetry(testing::kTestLockTries, testing::kTestLockPauseMs);
+  observer.Connect(false);
+  ASSERT_TRUE(observer.ReadOnly());
+  {
+    TKRVDiskDatabaseData data(observer);
+    TableCursor reader("T");
+    TableCursor opener("T");
+    auto& table = static_cast<TKRVDiskTableData&>(*data.GetTableData(opener));
+    table.AttachCursor(opener);
+    reader.Open(table);
+    table.DetachCursor(opener);
+    auto count = [&] {
+      int rows = 0;
+      reader.SetBof(true);
+      reader.SetEof(false);
+      while (table.GetRecord(reader, grmNext) == grrOK) ++rows;
+      return rows;
+    };
+    EXPECT_EQ(count(), 1);
+    // The writer commits twice more, once with a value of pages of its own.
+    Insert(2, "b", std::string(9000, 'b'));
+    Insert(3, "c", "");
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(table.RecordManager().RecordCount(), 3);
+    reader.SetBof(true);
+    ASSERT_EQ(table.GetRecord(reader, grmNext), grrOK);
+    ASSERT_EQ(table.GetRecord(reader, grmNext), grrOK);
+    const TKRVBlobData value = table.GetBlobData(reader, 2, reader.RecordBuffer());
+    EXPECT_EQ(value.Data.size(), 9000u);
+    reader.NewRecord();
+    EXPECT_NE(ErrorCode([&] { table.InsertRecord(reader); }), 0);
+    reader.Close();
+  }
+  observer.Disconnect(0);
+}
+
 TEST_F(DiskTable, DropEmptyAndRenameKeepTheFileSound) {
   for (int i = 0; i < 50; ++i) Insert(i, "r", std::string(i % 2 ? 5000 : 20, 'm'));
   T().EmptyTable(*cursor_);

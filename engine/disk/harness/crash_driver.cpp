@@ -361,6 +361,18 @@ bool ReadThroughEngine(TKRVDiskDatabase& db, TState& state, std::string& problem
   return true;
 }
 
+// After the engine closed the file: no journal is left, and the structural checker (with the
+// workload's walker) finds no error.
+void CheckClosedFile(const std::string& dbName, IKRVTableContentWalker& walker, std::vector<std::string>& faults) {
+  bool journal = false;
+  LinuxFileSystem().Exists(JournalPathFor(dbName), journal);
+  if (journal) faults.push_back("a journal is left after a clean close");
+  const TKRVCheckReport report = CheckDatabaseFile(dbName, &walker);
+  for (const TKRVCheckFinding& f : report.Findings)
+    if (f.Severity == TKRVCheckFinding::TSeverity::Error)
+      faults.push_back("checker: page " + std::to_string(f.PageNo) + ": " + f.Text);
+}
+
 int Verify(const std::string& dbName, const std::string& logName) {
   // What the log allows: the state of the last acknowledged commit, or of a commit that was
   // pending after it.
@@ -397,14 +409,8 @@ int Verify(const std::string& dbName, const std::string& logName) {
     uint64_t digest = 0;
     std::string problem;
     if (!harness::ReadTableDigest(dbName, tableExists, digest, problem)) faults.push_back(problem);
-    bool journal = false;
-    LinuxFileSystem().Exists(JournalPathFor(dbName), journal);
-    if (journal) faults.push_back("a journal is left after a clean close");
     TKRVDiskTableContentWalker walker;
-    const TKRVCheckReport report = CheckDatabaseFile(dbName, &walker);
-    for (const TKRVCheckFinding& f : report.Findings)
-      if (f.Severity == TKRVCheckFinding::TSeverity::Error)
-        faults.push_back("checker: page " + std::to_string(f.PageNo) + ": " + f.Text);
+    CheckClosedFile(dbName, walker, faults);
     if (faults.empty() && !tableExists && lastAck >= 0) faults.push_back("the table is gone, though commit 0 was acknowledged");
     if (faults.empty() && tableExists) {
       bool found = false;
@@ -426,14 +432,8 @@ int Verify(const std::string& dbName, const std::string& logName) {
     } catch (const EKRVException& e) {
       faults.push_back("open or read failed: " + e.Message());
     }
-    bool journal = false;
-    LinuxFileSystem().Exists(JournalPathFor(dbName), journal);
-    if (journal) faults.push_back("a journal is left after a clean close");
     WorkloadWalker walker;
-    const TKRVCheckReport report = CheckDatabaseFile(dbName, &walker);
-    for (const TKRVCheckFinding& f : report.Findings)
-      if (f.Severity == TKRVCheckFinding::TSeverity::Error)
-        faults.push_back("checker: page " + std::to_string(f.PageNo) + ": " + f.Text);
+    CheckClosedFile(dbName, walker, faults);
     if (faults.empty()) {
       if (tableExists && walker.Walked && Digest(walker.State) != Digest(engineState))
         faults.push_back("the engine and the raw pages disagree");
