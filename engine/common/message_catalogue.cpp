@@ -901,6 +901,10 @@ constexpr KRVMessage kCatalogue[] = {
     {40601, "Expression is nested too deeply (more than %d levels)"},
     {40602, "Sub-query is not allowed here at line %d, column %d"},
     {40603, "Function '%s' needs a query over a database"},
+    // The programs' question table and the editor's settings.
+    {40700, "Table '%s' already exists"},
+    {40701, "Cannot write the settings file '%s': %s"},
+    {40702, "The settings file '%s' can be read by other users; its mode must be 0600"},
 };
 
 constexpr bool SortedByCode() {
