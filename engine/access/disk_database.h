@@ -20,20 +20,16 @@
 #include <memory>
 #include <string>
 
+// TKRVPassword: the password of a file and the cipher chosen when it is created (0 to 7,
+// 0 = Rijndael with a 128-bit key).
+#include "engine/disk/page_cipher.h"
+
 namespace korvel {
 
 class TKRVBaseSession;
 class TKRVDatabaseData;
 class TKRVTableData;
 struct TKRVRecordID;
-
-// The password of a file and the cipher chosen when it is created (0 to 7, 0 = Rijndael
-// with a 128-bit key).
-struct TKRVPassword {
-  std::string Password;
-  uint8_t CryptoAlgorithm = 0;
-  friend bool operator==(const TKRVPassword&, const TKRVPassword&) = default;
-};
 
 // What a database component asks for when it opens or creates a file, and what an open
 // file reports back.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/access/file_database.h"
 #include "engine/access/session.h"
 #include "engine/common/exception.h"
 
@@ -20,6 +21,8 @@ TKRVEngine::TKRVEngine() {
   if (!gEngine.compare_exchange_strong(expected, this)) throw std::logic_error("the engine exists already");
   try {
     builtIn_ = std::make_unique<TKRVBuiltInDatabases>();
+    fileProvider_ = std::make_unique<TKRVFileDatabaseProvider>();
+    provider_ = fileProvider_.get();
     sessions_ = std::make_unique<TKRVSessionList>();
   } catch (...) {
     sessions_.reset();

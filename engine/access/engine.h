@@ -44,8 +44,8 @@ class TKRVEngine {
   // False while the session list is being made (its default session is the first).
   bool HasSessionList() const noexcept { return sessions_ != nullptr; }
 
-  // The file layer's provider (not owned; it must outlive the engine's open files), or
-  // nullptr until one is registered.
+  // The file layer's provider (not owned; it must outlive the engine's open files). The
+  // engine starts with its own provider of real database files (file_database.h).
   void SetDiskDatabaseProvider(IKRVDiskDatabaseProvider* provider) noexcept { provider_ = provider; }
   IKRVDiskDatabaseProvider* DiskDatabaseProvider() const noexcept { return provider_; }
 
@@ -70,6 +70,8 @@ class TKRVEngine {
   std::unique_ptr<TKRVBuiltInDatabases> builtIn_;
   platform::RecursiveLock listLock_;
   std::vector<TOpenFile> files_;
+  // The file layer registered at start-up (real database files).
+  std::unique_ptr<IKRVDiskDatabaseProvider> fileProvider_;
   IKRVDiskDatabaseProvider* provider_ = nullptr;
   std::unique_ptr<TKRVSessionList> sessions_;
 };

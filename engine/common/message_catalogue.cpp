@@ -891,6 +891,9 @@ constexpr KRVMessage kCatalogue[] = {
     {40407, "Database file '%s' is encrypted, and no cipher is available to read it"},
     {40408, "Invalid number of connections: %d"},
     {40409, "Cannot recover database file '%s' from its rollback journal: %s"},
+    // Tables of a database file and their access.
+    {40420, "Database file '%s' cannot be opened for multi-user access: only single-user access is available"},
+    {40421, "Cannot delete database file '%s': %s"},
     // The access layer: sessions, database components and cursors.
     {40500, "Cannot apply the filter '%s': no filter expression compiler is registered"},
     {40501, "Cannot open the database file '%s': no database file layer is registered"},

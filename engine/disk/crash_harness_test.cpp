@@ -44,11 +44,11 @@ class CrashHarness : public ::testing::Test {
   // Runs the workload in a folder of its own under the fault plan.
   TRun Run(const std::string& plan, const std::string& folder) {
     std::filesystem::create_directories(folder);
-    return Shell("KRV_FAULT='" + plan + "' " KRV_CRASH_DRIVER " run " + folder + "/db.eda " + folder + "/ack.log " +
+    return Shell(workload_ + "KRV_FAULT='" + plan + "' " KRV_CRASH_DRIVER " run " + folder + "/db.eda " + folder + "/ack.log " +
                  kSeed + " " + std::to_string(kTransactions) + " 2>&1");
   }
   TRun Verify(const std::string& database, const std::string& log) {
-    return Shell(std::string(KRV_CRASH_DRIVER) + " verify " + database + " " + log + " 2>&1");
+    return Shell(workload_ + KRV_CRASH_DRIVER " verify " + database + " " + log + " 2>&1");
   }
   std::string Log(const std::string& folder) {
     std::ifstream in(folder + "/ack.log");
@@ -85,6 +85,8 @@ class CrashHarness : public ::testing::Test {
   }
 
   TestFolder dir_;
+  // The environment that chooses the driver's workload ("" for the page workload).
+  std::string workload_;
   std::string cleanLog_;
   int serial_ = 0;
 };
@@ -150,6 +152,28 @@ TEST_F(CrashHarness, EveryImageAPowerLossCanLeaveHoldsTheAcknowledgedCommits) {
     std::filesystem::remove_all(folder);
   }
   EXPECT_EQ(images, 30);
+}
+
+TEST_F(CrashHarness, RowsChangedThroughTheTableLayerSurviveKillsTornWritesAndPowerLoss) {
+  workload_ = "KRV_WORKLOAD=tables ";
+  int64_t writes = 0, syncs = 0;
+  Count(writes, syncs);
+  ASSERT_GT(writes, 300);
+  Scenario("op=pwrite,n=%,action=kill_before", Spread(writes, 10));
+  Scenario("op=fdatasync,n=%,action=kill_after", Spread(syncs, 5));
+  Scenario("op=pwrite,n=%,action=torn:3716", Spread(writes, 5));
+  Scenario("op=pwrite,n=%,action=eio", Spread(40, writes - 40, 3));
+  for (int64_t k : Spread(writes, 3)) {
+    const std::string folder = dir_.File("tablepower" + std::to_string(k));
+    Run("op=pwrite,n=" + std::to_string(k) + ",action=powerloss,images=3,seed=" + std::to_string(k) + ",out=" + folder +
+            "/images,sync=0",
+        folder);
+    for (int i = 0; i < 3; ++i) {
+      const std::string image = folder + "/images/img" + std::to_string(i);
+      EXPECT_EQ(Verify(image + "/db.eda", folder + "/ack.log").output, "ok\n") << k << " image " << i;
+    }
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

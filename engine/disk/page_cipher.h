@@ -19,6 +19,7 @@ struct TKRVPassword {
   std::string Password;
   // 0 .. 7, the cipher and hash pair; a file's own choice wins when it is opened.
   uint8_t CryptoAlgorithm = 0;
+  friend bool operator==(const TKRVPassword&, const TKRVPassword&) = default;
 };
 
 class IKRVPageCipher {

@@ -17,6 +17,9 @@
 //       page), the items read through the engine equal those read from the raw pages, and
 //       their digest is that of the last acknowledged commit or of a commit that was pending
 //       after it; no journal is left. Prints "ok" or the faults; exit status 0 or 1.
+//   With KRV_WORKLOAD=tables, run and verify use the table workload instead: rows of a
+//   disk table changed one by one through the table layer (harness/table_workload.h),
+//   checked with the table content walker and read back through the table layer.
 //   krv_crash_driver hold <db>
 //       Opens <db> single-user and connects, prints "writer" or "reader", and holds the
 //       database until its standard input ends.
@@ -42,10 +45,12 @@
 #include "engine/disk/disk_page_header.h"
 #include "engine/disk/faulty_file_system.h"
 #include "engine/disk/harness/sample_table.h"
+#include "engine/disk/harness/table_workload.h"
 #include "engine/disk/internal_direct_file.h"
 #include "engine/disk/page_types.h"
 #include "engine/disk/rollback_journal.h"
 #include "engine/disk/structure_checker.h"
+#include "engine/disk/table_content_walker.h"
 
 namespace korvel {
 namespace {
@@ -248,6 +253,12 @@ class Workload {
   int32_t nextKey_ = 1;
 };
 
+// KRV_WORKLOAD=tables runs (and verifies) the table workload of table_workload.h instead.
+bool TableWorkload() {
+  const char* text = std::getenv("KRV_WORKLOAD");
+  return text != nullptr && std::string(text) == "tables";
+}
+
 int Run(const std::string& dbName, const std::string& logName, uint64_t seed, int transactions) {
   std::unique_ptr<TKRVFaultyFileSystem> faulty;
   IKRVFileSystem* fs = &LinuxFileSystem();
@@ -265,17 +276,21 @@ int Run(const std::string& dbName, const std::string& logName, uint64_t seed, in
   }
   AckLog log(logName, sync);
   try {
-    {
-      TKRVDiskDatabase creator(*fs);
-      creator.CreateDatabase(dbName, {});
+    if (TableWorkload()) {
+      harness::RunTableWorkload(*fs, dbName, seed, transactions, [&](const std::string& text) { log.Line(text); });
+    } else {
+      {
+        TKRVDiskDatabase creator(*fs);
+        creator.CreateDatabase(dbName, {});
+      }
+      TKRVDiskDatabase db(*fs);
+      db.OpenDatabase(dbName, {});
+      db.Connect(false);
+      Workload work(db, seed);
+      work.CreateTable(log);
+      work.Run(log, transactions);
+      db.Disconnect(0);
     }
-    TKRVDiskDatabase db(*fs);
-    db.OpenDatabase(dbName, {});
-    db.Connect(false);
-    Workload work(db, seed);
-    work.CreateTable(log);
-    work.Run(log, transactions);
-    db.Disconnect(0);
   } catch (const EKRVException& e) {
     log.Line("stopped " + std::to_string(e.NativeError()));
     std::printf("stopped: %s\n", e.Message().c_str());
@@ -377,6 +392,26 @@ int Verify(const std::string& dbName, const std::string& logName) {
   LinuxFileSystem().Exists(dbName, exists);
   if (!exists) {
     if (lastAck >= 0) faults.push_back("the database is gone, though commit " + std::to_string(lastAck) + " was acknowledged");
+  } else if (TableWorkload()) {
+    bool tableExists = false;
+    uint64_t digest = 0;
+    std::string problem;
+    if (!harness::ReadTableDigest(dbName, tableExists, digest, problem)) faults.push_back(problem);
+    bool journal = false;
+    LinuxFileSystem().Exists(JournalPathFor(dbName), journal);
+    if (journal) faults.push_back("a journal is left after a clean close");
+    TKRVDiskTableContentWalker walker;
+    const TKRVCheckReport report = CheckDatabaseFile(dbName, &walker);
+    for (const TKRVCheckFinding& f : report.Findings)
+      if (f.Severity == TKRVCheckFinding::TSeverity::Error)
+        faults.push_back("checker: page " + std::to_string(f.PageNo) + ": " + f.Text);
+    if (faults.empty() && !tableExists && lastAck >= 0) faults.push_back("the table is gone, though commit 0 was acknowledged");
+    if (faults.empty() && tableExists) {
+      bool found = false;
+      for (uint64_t a : allowed) found = found || a == digest;
+      if (!found)
+        faults.push_back("the rows are neither those of change " + std::to_string(lastAck) + " nor of one pending after it");
+    }
   } else {
     TState engineState;
     bool tableExists = false;
