@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,7 +349,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   // Entering a list writes a pending edit under the lists' present values first.
-  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+  // Focus that comes back when a window or message box closes is not the teacher entering
+  // the list (and a refused post would otherwise be retried after each of its messages).
+  const bool entering =
+      event->type() == QEvent::MouseButtonPress ||
+      (event->type() == QEvent::FocusIn &&
+       static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason);
+  if (entering) {
     if (Tsoru_->Active()) TApplication::Guarded([this] { Tsoru_->CheckBrowseMode(); });
   }
   return QWidget::eventFilter(watched, event);

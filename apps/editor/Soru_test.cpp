@@ -279,7 +279,8 @@ TEST_F(EditorTest, ChangingTheListsNeverMovesAnEditedQuestion) {
   ASSERT_EQ(form_->Tsoru().State(), platform::dsEdit);
   // Entering the topic list writes the edit under the topic it was made in.
   Child<QComboBox>("cbKonu")->setFocus();
-  QApplication::sendEvent(Child<QComboBox>("cbKonu")->lineEdit(), new QFocusEvent(QEvent::FocusIn));
+  QFocusEvent entering(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(Child<QComboBox>("cbKonu")->lineEdit(), &entering);
   Pick("cbKonu", QStringLiteral("OSMANLI'NIN KURULUŞU"));
   Pick("cbKonu", QStringLiteral("CUMHURİYET"));
   std::vector<std::string> rows = Rows(form_->Fields().SORU);
