@@ -929,6 +929,10 @@ constexpr KRVMessage kCatalogue[] = {
     {40656, "%s changes the rows of one table only"},
     {40657, "Database is already in transaction"},
     {40658, "Cannot create unique index '%s': table '%s' holds duplicate keys"},
+    // The programs' question table and the editor's settings.
+    {40700, "Table '%s' already exists"},
+    {40701, "Cannot write the settings file '%s': %s"},
+    {40702, "The settings file '%s' can be read by other users; its mode must be 0600"},
 };
 
 constexpr bool SortedByCode() {

@@ -43,7 +43,7 @@ class TRichEdit : public QTextEdit {
   void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
 
   // Adds or removes underline on the selection; without a selection, on the text typed next.
-  void SetSelectionUnderline(bool underline);
+  virtual void SetSelectionUnderline(bool underline);
 
  protected:
   bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -1,0 +1,31 @@
+// What velimora-setup does, apart from reading its command line:
+//   CreateQuestionDatabase  makes the database file (an existing file is refused, 40400,
+//                           unless `overwrite`) and the question table in it;
+//   LoadDemoQuestions       appends the demo question bank to the question table;
+//   UpdateSettings          writes the editor's settings file with mode 0600, keeping
+//                           what is not being changed.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace korvel {
+class TKRVDatabase;
+}
+
+namespace velimora_setup {
+
+// `database`: a closed component naming the file (DatabaseFileName) and its alias.
+void CreateQuestionDatabase(korvel::TKRVDatabase& database, bool overwrite);
+
+// The number of questions appended.
+int LoadDemoQuestions(korvel::TKRVDatabase& database);
+
+// Sets the login word (stored as its hash) and/or the database password; an absent value
+// keeps the one in the file.
+void UpdateSettings(const QString& path, const std::optional<std::string>& loginPassword,
+                    const std::optional<std::string>& databasePassword);
+
+}  // namespace velimora_setup
