@@ -648,6 +648,8 @@ constexpr KRVMessage kCatalogue[] = {
     {30177, "Field pseudonym expected, but '%s' found at line %d, column %d"},
     {30178, "Quoted password expected (for PASSWORD \\\"passwordData\\\"), but '%s' found at line %d, column %d"},
     {30179, "Field name expected, but '%s' found at line %d, column %d"},
+    {30180, "Table name expected, but '%s' found at line %d, column %d"},
+    {30181, "Table name expected, but '%s' found at line %d, column %d"},
     {30182, "Table name expected, but '%s' found at line %d, column %d"},
     {30183, "Table name expected, but '%s' found at line %d, column %d"},
     {30184, "Token '%s' expected, but '%s' found at line %d, column %d"},
@@ -712,6 +714,8 @@ constexpr KRVMessage kCatalogue[] = {
     {30271, "'ON' keyword expected, but '%s' found at line %d, column %d"},
     {30273, "'(' symbol expected, but '%s' found at line %d, column %d"},
     {30274, "Field name expected, but '%s' found at line %d, column %d"},
+    {30275, "Quoted password expected (for PASSWORD \\\"passwordData\\\"), but '%s' found at line %d, column %d"},
+    {30276, "')' or ',' symbol expected, but '%s' found at line %d, column %d"},
     {30277, "Unexpected end of SQL command found at line %d, column %d"},
     {30278, "Unexpected end of SQL command found at line %d, column %d"},
     {30281, "Unexpected end of SQL command found at line %d, column %d"},
@@ -901,6 +905,16 @@ constexpr KRVMessage kCatalogue[] = {
     {40601, "Expression is nested too deeply (more than %d levels)"},
     {40602, "Sub-query is not allowed here at line %d, column %d"},
     {40603, "Function '%s' needs a query over a database"},
+    // SQL statements.
+    {40610, "Cannot execute %s: statement execution is not available"},
+    {40611, "Statement is nested too deeply (more than %d levels) at line %d, column %d"},
+    {40612, "A parameter cannot name a database file: '%s' at line %d, column %d"},
+    {40613, "Unknown compression algorithm '%s' at line %d, column %d"},
+    // Query execution.
+    {40620, "Cannot execute %s: the query has no database session"},
+    {40621, "Cannot read tables of the database file '%s': only the query's own database can be read"},
+    {40623, "Cannot execute SELECT INTO '%s': SELECT INTO is not available"},
+    {40624, "Cannot store a row of the query result in '%s'"},
 };
 
 constexpr bool SortedByCode() {

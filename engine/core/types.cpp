@@ -84,6 +84,18 @@ const TSQLFieldType* FindRow(Pred pred) noexcept {
 
 const std::array<TSQLFieldType, 60>& SQLFieldTypes() noexcept { return kSQLFieldTypes; }
 
+const TSQLFieldType* FindSQLFieldType(std::string_view name) noexcept {
+  return FindRow([&](const TSQLFieldType& r) {
+    if (r.Name.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      char c = name[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != r.Name[i]) return false;
+    }
+    return true;
+  });
+}
+
 TKRVStorageType DeclaredTypeToStorageType(uint8_t declaredType) noexcept {
   const auto* row = FindRow([&](const TSQLFieldType& r) { return r.DeclaredType == declaredType; });
   return row ? row->StorageType : stNone;

@@ -121,6 +121,8 @@ struct TSQLFieldType {
 
 // The 60 rows in their fixed order.
 const std::array<TSQLFieldType, 60>& SQLFieldTypes() noexcept;
+// The first row whose name is `name` in any letter case (ASCII), or nullptr.
+const TSQLFieldType* FindSQLFieldType(std::string_view name) noexcept;
 
 // Look-ups over the name table (first matching row).
 TKRVStorageType DeclaredTypeToStorageType(uint8_t declaredType) noexcept;  // 0 when none

@@ -27,6 +27,8 @@ class TKRVExprNodeField : public TKRVExprNode {
   TKRVNumberResult GetNumber(TKRVNumber& number) override;
   void SetRowSource(const TKRVExprSources& sources) override;
   bool IsBound() const noexcept { return source_ != nullptr || selectItem_ != nullptr; }
+  // Whether the reference reads a select-list item (an alias) instead of a column.
+  bool ReadsSelectItem() const noexcept { return selectItem_ != nullptr; }
   // Bound to a row of an enclosing query (a correlated reference).
   bool IsOuterReference() const noexcept { return level_ > 0; }
   // Binds directly to column `column` of `source`.

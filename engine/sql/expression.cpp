@@ -11,7 +11,8 @@
 
 namespace korvel {
 
-void TKRVExpression::Parse(TKRVExpressionQuery* query, TKRVLexer& lexer, bool boolean, bool inFilter) {
+bool TKRVExpression::Parse(TKRVExpressionQuery* query, TKRVLexer& lexer, bool boolean, bool inFilter,
+                           bool optional) {
   FQuery = query;
   FRoot.reset();
   if (query) {
@@ -26,13 +27,18 @@ void TKRVExpression::Parse(TKRVExpressionQuery* query, TKRVLexer& lexer, bool bo
   options.InFilter = inFilter;
   TKRVExprParser parser(lexer, options);
   const TToken& first = parser.Token();
-  if (first.TokenType == tktNone) throw KRVError(boolean ? 30118 : 30136, first.LineNum, first.ColumnNum);
+  if (first.TokenType == tktNone) {
+    if (optional) return false;
+    throw KRVError(boolean ? 30118 : 30136, first.LineNum, first.ColumnNum);
+  }
   FRoot = boolean ? parser.ParseBoolean() : parser.ParseValue();
   if (!FRoot) {
+    if (optional) return false;
     const TToken& t = parser.Token();
     throw KRVError(boolean ? 30066 : 30160, t.Text, t.LineNum, t.ColumnNum);
   }
   if (boolean) FlattenRootAnd();
+  return true;
 }
 
 void TKRVExpression::FlattenRootAnd() {
@@ -61,6 +67,12 @@ void TKRVExpression::ParseBoolean(TKRVExpressionQuery* query, TKRVLexer& lexer) 
 void TKRVExpression::ParseValue(TKRVExpressionQuery* query, TKRVLexer& lexer) {
   Parse(query, lexer, false, false);
   if (FCursor) SetRowSource({FCursor});
+}
+
+bool TKRVExpression::TryParseValue(TKRVExpressionQuery* query, TKRVLexer& lexer) {
+  if (!Parse(query, lexer, false, false, true)) return false;
+  if (FCursor) SetRowSource({FCursor});
+  return true;
 }
 
 void TKRVExpression::ParseSubquery(TKRVExpressionQuery* query, TKRVLexer& lexer) {

@@ -8,6 +8,9 @@
 //                  starts there. ANDs nested at the top are flattened into one AND node.
 //   ParseValue     a value expression; 30136 at the end of the statement, 30160 "Expression
 //                  expected, but '%s' found ..." when none starts there
+//   TryParseValue  as ParseValue, but answers false, with the lexer where it was, when no value
+//                  starts at the lexer's place (the end of the statement included); errors
+//                  inside a value that has started are raised as ParseValue raises them
 //   ParseSubquery  a parenthesised sub-select; 30497 at the end of the statement
 //   ParseFilter    a dataset filter over a cursor's row: the text is tokenised without
 //                  parameters (30119 "Blank SQL command" when it holds no token), must be one
@@ -63,6 +66,7 @@ class TKRVExpression {
 
   void ParseBoolean(TKRVExpressionQuery* query, TKRVLexer& lexer);
   void ParseValue(TKRVExpressionQuery* query, TKRVLexer& lexer);
+  bool TryParseValue(TKRVExpressionQuery* query, TKRVLexer& lexer);
   void ParseSubquery(TKRVExpressionQuery* query, TKRVLexer& lexer);
   void ParseFilter(TKRVExprRowSource& cursor, std::string_view text, bool partial, bool caseInsensitive);
   // `op` is a comparison code (opEqual ... opLessOrEqual); 30115 when the field is missing.
@@ -97,7 +101,8 @@ class TKRVExpression {
   std::string Describe() const;
 
  private:
-  void Parse(TKRVExpressionQuery* query, TKRVLexer& lexer, bool boolean, bool inFilter);
+  // False when `optional` and no expression starts at the lexer's place.
+  bool Parse(TKRVExpressionQuery* query, TKRVLexer& lexer, bool boolean, bool inFilter, bool optional = false);
   void FlattenRootAnd();
   const TKRVEngineSettings& Settings() const { return FQuery ? FQuery->Settings() : DefaultEngineSettings(); }
 

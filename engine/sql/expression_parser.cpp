@@ -65,13 +65,13 @@ namespace korvel {
 class TKRVExprParser::Nesting {
  public:
   explicit Nesting(TKRVExprParser& parser) : parser_(parser) {
-    if (++parser_.nesting_ > kMaxParseNesting) {
-      --parser_.nesting_;
+    if (++*parser_.nesting_ > kMaxParseNesting) {
+      --*parser_.nesting_;
       const TToken& t = parser_.Token();
       throw KRVError(40600, kMaxParseNesting, t.LineNum, t.ColumnNum);
     }
   }
-  ~Nesting() { --parser_.nesting_; }
+  ~Nesting() { --*parser_.nesting_; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
 
@@ -80,13 +80,6 @@ class TKRVExprParser::Nesting {
 };
 
 namespace {
-
-bool IsOperatorText(std::string_view text) {
-  static constexpr std::string_view kOperators[] = {"=", "<>", ">", "<", ">=", "<=", "+", "-", "*", "/", "||", "|"};
-  for (const auto op : kOperators)
-    if (text == op) return true;
-  return false;
-}
 
 int ComparisonCode(std::string_view text) {
   if (text == "=") return opEqual;
@@ -169,20 +162,14 @@ constexpr RoundWord kRoundWords[] = {
     {rwHALFDOWN, TKRVRoundMode::HalfDown}, {rwHALFUP, TKRVRoundMode::HalfUp},   {rwRNDNEG, TKRVRoundMode::RndNeg},
     {rwRNDPOS, TKRVRoundMode::RndPos},     {rwRNDDOWN, TKRVRoundMode::RndDown}, {rwRNDUP, TKRVRoundMode::RndUp}};
 
-// The first row of the SQL type name table that carries `name` (any letter case).
-const TSQLFieldType* FindSqlType(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const TSQLFieldType& row : SQLFieldTypes())
-    if (row.Name == upper) return &row;
-  return nullptr;
-}
-
 }  // namespace
 
 TKRVExprParser::TKRVExprParser(TKRVLexer& lexer, const TKRVExprParseOptions& options)
-    : lexer_(lexer), options_(options), settings_(*options.Settings), end_(lexer.EndToken()) {}
+    : lexer_(lexer),
+      options_(options),
+      settings_(*options.Settings),
+      end_(lexer.EndToken()),
+      nesting_(options.Query ? &options.Query->ParseNesting() : &ownNesting_) {}
 
 const TToken& TKRVExprParser::Token() const { return Peek(0); }
 
@@ -729,7 +716,7 @@ TKRVExprNodePtr TKRVExprParser::ParseCast() {
   }
   const TToken& typeToken = Token();
   if (typeToken.TokenType != tktString && typeToken.TokenType != tktReservedWord) TokenExpected(30078, "data type");
-  const TSQLFieldType* type = FindSqlType(typeToken.Text);
+  const TSQLFieldType* type = FindSQLFieldType(typeToken.Text);
   if (!type) throw KRVError(30466, typeToken.Text);
   if (!TKRVExprNodeCast::IsCastTarget(type->DeclaredType)) throw KRVError(30077, typeToken.Text);
   Advance();

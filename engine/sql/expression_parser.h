@@ -37,7 +37,8 @@
 //   makes it a prefix comparison without the "*".
 //
 // Nesting deeper than kMaxParseNesting raises 40600 "Expression is nested too deeply (more
-// than %d levels) at line %d, column %d". Error codes of the functions are listed in
+// than %d levels) at line %d, column %d". With a query, the levels count in the query's
+// ParseNesting, which the statements of its sub-selects share. Error codes of the functions are listed in
 // expression_parser.cpp.
 #pragma once
 
@@ -130,7 +131,8 @@ class TKRVExprParser {
   TKRVExprParseOptions options_;
   const TKRVEngineSettings& settings_;
   TToken end_;
-  int nesting_ = 0;
+  int ownNesting_ = 0;
+  int* nesting_;
 };
 
 }  // namespace korvel

@@ -39,6 +39,14 @@ class TKRVExpressionQuery {
   virtual TKRVSubqueryParser* SubqueryParser() { return nullptr; }
   // nullptr: LASTAUTOINC has no values to read.
   virtual TKRVLastAutoincSource* LastAutoincSource() { return nullptr; }
+
+  // The nesting depth of the parse in progress for this query. The parsers of an expression,
+  // of the sub-selects inside it and of their statements all count their levels here, so
+  // that one bound holds for the whole text however the levels alternate.
+  int& ParseNesting() noexcept { return parseNesting_; }
+
+ private:
+  int parseNesting_ = 0;
 };
 
 }  // namespace korvel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/variant.h"
@@ -57,6 +58,15 @@ struct TSQLCommand {
   // The token the parser is at, from 0.
   int CurrentToken = 0;
 };
+
+// Whether a tktString's text is one of the operators the lexer makes ("<>", "<=", ">=", "||",
+// and the one-character "=", "<", ">", "+", "-", "*", "/", "|"), not a name.
+inline bool IsOperatorText(std::string_view text) noexcept {
+  constexpr std::string_view kOperators[] = {"=", "<>", ">", "<", ">=", "<=", "+", "-", "*", "/", "||", "|"};
+  for (const auto op : kOperators)
+    if (text == op) return true;
+  return false;
+}
 
 // True when `token` is a reserved word and its code is `code`, or `code` is rwNone (any
 // reserved word, a back-quoted one included).
