@@ -1,5 +1,5 @@
-// The selection form as built: its controls and their settings, and the timed/untimed
-// choice. Filling its lists needs the engine's query component.
+// The selection form: its controls and their settings, the timed/untimed choice, and its
+// three lists filled through the engine's query component from the question table.
 #include "apps/quiz/ANA.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@
 #include <QTest>
 
 #include "apps/quiz/dxfColorButton.h"
+#include "apps/quiz/quiz_test_support.h"
+#include "apps/quiz/sorgu_query.h"
 #include "engine/access/engine.h"
+#include "engine/sql/sql_services.h"
 
 namespace velimora {
 namespace {
@@ -82,6 +85,79 @@ TEST_F(SelectionForm, TheSecondsAreShownForATimedTestOnlyAndStayWithin5To99) {
   QTest::mouseClick(Find<QRadioButton>("grpSure_Sureli"), Qt::LeftButton);
   EXPECT_FALSE(sure->isHidden());
   EXPECT_EQ(sure->value(), 42);
+}
+
+// The form over the question table in the in-memory database, read through the query
+// component as the program reads its file.
+class SelectionFormOverTheTable : public testing::QuestionBankTest {
+ protected:
+  SelectionFormOverTheTable() { korvel::RegisterSqlServices(); }
+
+  void Show(const std::vector<testing::QuestionRow>& rows) {
+    QuestionTable(rows).Close();
+    form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("MEMORY"));
+    form_->show();
+  }
+  QComboBox* List(const char* name) { return form_->findChild<QComboBox*>(name); }
+  QStringList Entries(const char* name) {
+    QStringList entries;
+    for (int index = 0; index < List(name)->count(); ++index) entries << List(name)->itemText(index);
+    return entries;
+  }
+  QString Choice(const char* label) { return form_->findChild<QLabel*>(label)->text(); }
+  void Pick(const char* name, const QString& entry) {
+    const int index = List(name)->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString();
+    List(name)->setCurrentIndex(index);
+    emit List(name)->activated(index);
+  }
+  bool StartShown() { return !form_->findChild<QWidget*>("Button1")->isHidden(); }
+
+  std::unique_ptr<TfrmGiris> form_;
+};
+
+TEST_F(SelectionFormOverTheTable, FillsTheThreeListsInTurkishOrderAndFollowsThePicks) {
+  using testing::Question;
+  Show({Question("9. SINIF", "Fizik", "Kuvvet", "s1"), Question("10. SINIF", "Türkçe", "Şiir", "s2"),
+        Question("9. SINIF", "Biyoloji", "Hücre", "s3"), Question("9. SINIF", "Fizik", "Işık", "s4"),
+        Question("9. SINIF", "Fizik", "İş ve enerji", "s5"), Question("9. SINIF", "Fizik", "Çembersel hareket", "s6"),
+        Question("10. SINIF", "Türkçe", "\"Kip\" ekleri", "s7"), Question("10. SINIF", "Çevre", "Su", "s8"),
+        Question("11. SINIF", "Tarih", "Osmanlı", "s9"), Question("11. sınıf", "Coğrafya", "İklim", "s10")});
+  // "11. SINIF" and "11. sınıf" are one entry, spelled as the first row the ordered request
+  // returns (lower case first); the subjects are those of exactly that spelling.
+  EXPECT_EQ(Entries("cbSinif"), (QStringList{"10. SINIF", "11. sınıf", "9. SINIF"}));
+  EXPECT_EQ(Choice("lblsinif"), "10. SINIF");
+  EXPECT_EQ(Entries("cbDers"), (QStringList{"Çevre", "Türkçe"}));
+  EXPECT_EQ(Choice("lblders"), "Çevre");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"Su"}));
+  EXPECT_TRUE(StartShown());
+
+  Pick("cbSinif", "11. sınıf");
+  EXPECT_EQ(Entries("cbDers"), (QStringList{"Coğrafya"}));
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"İklim"}));
+
+  Pick("cbSinif", "9. SINIF");
+  EXPECT_EQ(Choice("lblsinif"), "9. SINIF");
+  EXPECT_EQ(Entries("cbDers"), (QStringList{"Biyoloji", "Fizik"}));
+  EXPECT_EQ(Choice("lblders"), "Biyoloji");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"Hücre"}));
+  Pick("cbDers", "Fizik");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"Çembersel hareket", "Işık", "İş ve enerji", "Kuvvet"}));
+  EXPECT_EQ(Choice("lblkonu"), "Çembersel hareket");
+  Pick("cbKonu", "İş ve enerji");
+  EXPECT_EQ(Choice("lblkonu"), "İş ve enerji");
+
+  // A quoted topic is found like any other: values travel as parameters.
+  Pick("cbSinif", "10. SINIF");
+  Pick("cbDers", "Türkçe");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"\"Kip\" ekleri", "Şiir"}));
+}
+
+TEST_F(SelectionFormOverTheTable, AnEmptyTableLeavesTheListsEmptyAndTheStartHidden) {
+  Show({});
+  for (const char* list : {"cbSinif", "cbDers", "cbKonu"}) EXPECT_EQ(List(list)->count(), 0) << list;
+  for (const char* label : {"lblsinif", "lblders", "lblkonu"}) EXPECT_EQ(Choice(label), "") << label;
+  EXPECT_FALSE(StartShown());
 }
 
 }  // namespace

@@ -273,6 +273,36 @@ TEST_F(TestScreen, ATopicWithoutQuestionsEndsAtOnce) {
   EXPECT_FALSE(form_->kumsaati()->Running());
 }
 
+// The controls as the screen sets them up, checked on exact pixels of their pictures: the
+// hourglass of 85 x 121 in RGB 218,228,246 and the two buttons' faces in RGB 235,63,97.
+TEST_F(TestScreen, TheHourglassAndTheButtonsAreDrawnAsSetUp) {
+  Show(Capitals(), 10);
+  form_->kumsaati()->Stop();
+  form_->kumsaati()->Reset();
+  const QImage glass = form_->kumsaati()->RenderToImage();
+  ASSERT_EQ(glass.size(), QSize(85, 121));
+  const struct {
+    int x, y;
+    QRgb rgb;
+  } pixels[] = {
+      {0, 60, qRgb(218, 228, 246)},   {80, 60, qRgb(218, 228, 246)},  // background, no bevel drawn
+      {8, 60, qRgb(245, 248, 252)},   {13, 60, qRgb(109, 114, 123)},  // left post
+      {42, 10, qRgb(213, 213, 213)},  {42, 15, qRgb(213, 213, 213)},  // upper glass
+      {42, 16, qRgb(178, 178, 102)},  {22, 16, qRgb(229, 229, 204)},  // full sand at the start
+      {42, 60, qRgb(212, 212, 212)},  {8, 113, qRgb(218, 228, 246)},  // neck while stopped; below the post
+  };
+  for (const auto& pixel : pixels)
+    EXPECT_EQ(glass.pixel(pixel.x, pixel.y), pixel.rgb) << pixel.x << "," << pixel.y;
+
+  for (const char* name : {"btnTekrar", "dxfColorButton1"}) {
+    const auto* button = Find<TdxfColorButton>(name);
+    EXPECT_EQ(button->Color() & 0xFFFFFF, qRgb(235, 63, 97) & 0xFFFFFF) << name;
+    EXPECT_EQ(button->UpFace().pixel(0, 0), qRgb(141, 37, 58)) << name;  // the rim, outside every ring
+  }
+  EXPECT_EQ(Find<QWidget>("btnTekrar")->size(), QSize(193, 49));
+  EXPECT_EQ(Find<QWidget>("dxfColorButton1")->size(), QSize(105, 49));
+}
+
 TEST_F(TestScreen, EveryControlCarriesItsComponentName) {
   Show(Capitals(), 10);
   for (const char* name :
@@ -283,6 +313,10 @@ TEST_F(TestScreen, EveryControlCarriesItsComponentName) {
   EXPECT_EQ(form_->windowTitle(), "TEST");
   EXPECT_TRUE(form_->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(form_->size(), QSize(855, 546));
+  // The window's shape: the yellow corners are cut away.
+  EXPECT_FALSE(form_->mask().contains(QPoint(0, 0)));
+  EXPECT_FALSE(form_->mask().contains(QPoint(854, 545)));
+  EXPECT_TRUE(form_->mask().contains(QPoint(427, 273)));
   EXPECT_EQ(form_->kumsaati()->DisplayStyle(), tsHourGlass);
   EXPECT_EQ(form_->saat()->DisplayStyle(), tsText);
 
