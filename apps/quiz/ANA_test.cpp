@@ -12,6 +12,12 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "apps/quiz/dxfColorButton.h"
 #include "apps/quiz/quiz_test_support.h"
 #include "apps/quiz/sorgu_query.h"
@@ -160,5 +166,30 @@ TEST_F(SelectionFormOverTheTable, AnEmptyTableLeavesTheListsEmptyAndTheStartHidd
   EXPECT_FALSE(StartShown());
 }
 
+
+// The demo bank that velimora-setup makes, read by the form as the program reads it:
+// "Velimora.eda" in the current folder, through the query component over the file.
+TEST_F(SelectionFormOverTheTable, FillsFromTheDemoBankThatVelimoraSetupMakes) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velimora_demo_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // Its settings go to the folder too, not to the user's own configuration.
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                              dir.string() + "' '" VELIMORA_SETUP_BINARY "' --demo > setup.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
+  form_->show();
+  const QStringList grades = Entries("cbSinif"), subjects = Entries("cbDers"), topics = Entries("cbKonu");
+  const bool started = StartShown();
+  form_.reset();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(grades, (QStringList{"10. SINIF", "11. SINIF", "9. SINIF"}));
+  EXPECT_EQ(subjects, (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
+  EXPECT_EQ(topics.size(), 2);
+  EXPECT_TRUE(started);
+}
 }  // namespace
 }  // namespace velimora

@@ -103,6 +103,10 @@ void TKRVDatabase::SetDatabaseName(std::string name) {
   if (name == databaseName_) return;
   CheckInactive();
   databaseName_ = std::move(name);
+  RegisterInSession();
+}
+
+void TKRVDatabase::RegisterInSession() {
   // Registered under its name, so that datasets naming the alias find the component.
   if (!databaseName_.empty() && TKRVEngine::Exists() && session_ == nullptr) {
     if (TKRVSession* session = Sessions().FindSession(sessionName_)) {
@@ -117,6 +121,8 @@ void TKRVDatabase::SetSessionName(std::string name) {
   CheckInactive();
   DetachFromSession();
   sessionName_ = std::move(name);
+  // Whatever order the two names are set in, the component is found in its session.
+  RegisterInSession();
 }
 
 void TKRVDatabase::SetExclusive(bool value) {

@@ -159,6 +159,8 @@ class TKRVDatabase : public platform::TComponent {
   void CheckDatabaseName() const;
   bool IsBuiltIn() const;
   TKRVSession& AttachToSession();
+  // Adds the component to its session under its name when both are known and it is in none.
+  void RegisterInSession();
   void DetachFromSession() noexcept;
   void DoConnect();
   void DoDisconnect();

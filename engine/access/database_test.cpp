@@ -291,6 +291,20 @@ TEST_F(DatabaseComponent, ADatasetOpensItsDatabaseAndTheSessionMakesOneWhenNoneI
   EXPECT_FALSE(absent.Exists());
 }
 
+// A form sets the alias before the session's name: the component is still the one its
+// datasets find, not a temporary one without a file.
+TEST_F(DatabaseComponent, ADatasetFindsTheComponentWhateverOrderItsNamesAreSetIn) {
+  const std::string file = QuestionFile("order.eda", 3);
+  TKRVDatabase& database = Database(file);
+  database.SetSessionName("Default");
+  TKRVTable& table = MemoryTable("Velimora");
+  table.SetDatabaseName("DBVelimora");
+  table.Open();
+  EXPECT_TRUE(database.Connected());
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(Sessions().DefaultSession().FindDatabase("DBVelimora"), &database);
+}
+
 TEST_F(DatabaseComponent, AWrongPasswordAsksAgainUntilRightOrCancelled) {
   const std::string file = QuestionFile("secret.eda", 1, "gizli");
   struct Case {

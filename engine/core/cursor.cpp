@@ -24,7 +24,11 @@ void TKRVCursor::RenameField(std::string_view oldName, std::string_view newName)
 
 TKRVIndexDefs& TKRVCursor::GetIndexDefs() { return FIndexDefs; }
 
-void TKRVCursor::FreeRecordBuffer(uint8_t*& buffer) { TKRVMemoryManager::Instance().FreeAndNil(buffer); }
+void TKRVCursor::FreeRecordBuffer(uint8_t*& buffer) {
+  // The cursor must not keep reading or freeing BLOBs through a buffer that is gone.
+  if (buffer != nullptr && buffer == FRecordBuffer) FRecordBuffer = nullptr;
+  TKRVMemoryManager::Instance().FreeAndNil(buffer);
+}
 
 void TKRVCursor::SetProjection(std::span<const std::string> fieldNames, std::span<const std::string> aliasNames) {
   if (fieldNames.size() != aliasNames.size())

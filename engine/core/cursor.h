@@ -76,7 +76,8 @@ class TKRVCursor {
                         std::span<const std::string> caseOptions) = 0;
   virtual void CopyFieldValue(int fieldNo, bool fromTable, TKRVCursor& target, int targetFieldNo) = 0;
   virtual void InitRecord(uint8_t* buffer, bool withDefaults) = 0;
-  // Frees a record buffer through the engine memory manager and empties the pointer.
+  // Frees a record buffer through the engine memory manager and empties the pointer; when it
+  // is the cursor's current record buffer, the cursor is left without one.
   virtual void FreeRecordBuffer(uint8_t*& buffer);
   virtual int64_t GetRecordCount() = 0;
   virtual int GetRecord(TKRVGetRecordMode mode) = 0;

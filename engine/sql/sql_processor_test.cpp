@@ -100,10 +100,15 @@ class RowsCommand : public TKRVSQLCommand {
   int64_t rows_ = 0;
 };
 
-class RowsProcessor : public TKRVSQLProcessor {
+// The log outlives the processor's base, whose destructor frees the last command (which
+// writes to the log): base classes are destroyed after the derived part, in reverse order.
+struct RowsLog {
+  std::vector<std::string> log;
+};
+
+class RowsProcessor : public RowsLog, public TKRVSQLProcessor {
  public:
   explicit RowsProcessor(TKRVStatementQuery& query) : TKRVSQLProcessor(query), query_(query) {}
-  std::vector<std::string> log;
 
  protected:
   std::unique_ptr<TKRVSQLCommand> CreateCommand(TKRVLexer& lexer) override {
