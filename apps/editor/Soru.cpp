@@ -120,7 +120,7 @@ void TForm1::BuildControls() {
   MakeLabel(this, "Label15", QStringLiteral("( D )"), {8, 446, 52, 20}, red, 16);
   MakeLabel(this, "Label16", QStringLiteral("DOĞRU CEVAPLARI  ( A )  ŞIKKINA YAZINIZ"), {64, 210, 570, 22}, green);
 
-  struct TListSpec {
+  struct TListLayout {
     QComboBox** List;
     const char* Name;
     QString Hint;
@@ -128,26 +128,26 @@ void TForm1::BuildControls() {
     int MaxLength;
     void (TForm1::*Handler)();
   };
-  const TListSpec lists[] = {
+  const TListLayout lists[] = {
       {&cbSinif_, "cbSinif", QStringLiteral("Dadirizı Sınıfa göre filitrele"), {64, 40, 241, 24},
        platform::kSinifSize, &TForm1::cbSinifChange},
       {&cbDers_, "cbDers", QStringLiteral("Dersi Seçin"), {432, 40, 209, 24}, platform::kDersSize,
        &TForm1::cbDersChange},
       {&cbKonu_, "cbKonu", QStringLiteral("Sınf ve Derse göre Konuyu Seçin"), {64, 74, 577, 24},
        platform::kKonuSize, &TForm1::cbKonuChange}};
-  for (const TListSpec& spec : lists) {
+  for (const TListLayout& layout : lists) {
     auto* list = new QComboBox(this);
-    list->setObjectName(QString::fromLatin1(spec.Name));
+    list->setObjectName(QString::fromLatin1(layout.Name));
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->setMaxVisibleItems(30);
-    list->setToolTip(spec.Hint);
-    list->setGeometry(spec.Geometry);
-    list->lineEdit()->setMaxLength(spec.MaxLength);
+    list->setToolTip(layout.Hint);
+    list->setGeometry(layout.Geometry);
+    list->lineEdit()->setMaxLength(layout.MaxLength);
     list->installEventFilter(this);
     list->lineEdit()->installEventFilter(this);
-    *spec.List = list;
-    ConnectTypedCapitals(*list, spec.Handler);
+    *layout.List = list;
+    ConnectTypedCapitals(*list, layout.Handler);
   }
   cbDers_->setEnabled(false);
   cbKonu_->setEnabled(false);
@@ -166,30 +166,30 @@ void TForm1::BuildControls() {
       "ve kalınlığı 14 olmalıdır.Aksi durumda Testte problem çıkabilir..");
   QString hint12 = hint14;
   hint12.replace(QStringLiteral("kalınlığı 14"), QStringLiteral("kalınlığı 12"));
-  struct TEditSpec {
+  struct TEditLayout {
     platform::TDBRichEdit** Edit;
     const char* Name;
     const char* Field;
     QRect Geometry;
     int Pixels;
   };
-  const TEditSpec edits[] = {{&memSoru_, "memSoru", "SORU", {64, 112, 570, 81}, 19},
+  const TEditLayout edits[] = {{&memSoru_, "memSoru", "SORU", {64, 112, 570, 81}, 19},
                              {&memA_, "memA", "A", {62, 240, 570, 49}, 16},
                              {&memB_, "memB", "B", {62, 304, 570, 49}, 16},
                              {&memC_, "memC", "C", {62, 368, 570, 49}, 16},
                              {&memD_, "memD", "D", {62, 432, 570, 49}, 16}};
-  for (const TEditSpec& spec : edits) {
+  for (const TEditLayout& layout : edits) {
     auto* edit = new platform::TDBRichEdit(this);
-    edit->setObjectName(QString::fromLatin1(spec.Name));
-    edit->setGeometry(spec.Geometry);
-    edit->setFont(BoldFont(QStringLiteral("Times New Roman"), spec.Pixels));
-    edit->setToolTip(spec.Pixels == 19 ? hint14 : hint12);
+    edit->setObjectName(QString::fromLatin1(layout.Name));
+    edit->setGeometry(layout.Geometry);
+    edit->setFont(BoldFont(QStringLiteral("Times New Roman"), layout.Pixels));
+    edit->setToolTip(layout.Pixels == 19 ? hint14 : hint12);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this,
             [this, edit](const QPoint& at) { suiPopupMenu1_->popup(edit->mapToGlobal(at)); });
     edit->SetDataSource(DSsoru_);
-    edit->SetDataField(spec.Field);
-    *spec.Edit = edit;
+    edit->SetDataField(layout.Field);
+    *layout.Edit = edit;
   }
 
   suiDBNavigator1_ = new platform::TDBNavigator(this);

@@ -64,18 +64,18 @@ class TableCursor : public OperationsRefused<TKRVTableCursor> {
   KRVBuffer buffer;
 };
 
-struct FieldSpec {
+struct FieldDescription {
   std::string Name;
   TKRVDeclaredType Type;
   int32_t Size = 0;
 };
 
-inline TKRVFieldDefs MakeFields(std::initializer_list<FieldSpec> specs) {
+inline TKRVFieldDefs MakeFields(std::initializer_list<FieldDescription> fields) {
   TKRVFieldDefs defs;
-  for (const FieldSpec& spec : specs) {
+  for (const FieldDescription& field : fields) {
     TKRVFieldDef& f = defs.AddCreated();
-    f.SetName(spec.Name);
-    f.SetDataType(spec.Type, spec.Size);
+    f.SetName(field.Name);
+    f.SetDataType(field.Type, field.Size);
   }
   defs.ComputeOffsets();
   return defs;

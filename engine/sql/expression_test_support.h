@@ -18,7 +18,7 @@
 namespace korvel::testing {
 
 // A column of a fixture: name, declared type, size.
-struct ColumnSpec {
+struct ColumnDescription {
   std::string name;
   TKRVDeclaredType type;
   int32_t size = 0;
@@ -27,7 +27,7 @@ struct ColumnSpec {
 // Rows held as values. Column values are lent to the expression without copying.
 class TestRows : public TKRVExprRowSource {
  public:
-  TestRows(std::string tableName, std::vector<ColumnSpec> columns) : tableName_(std::move(tableName)) {
+  TestRows(std::string tableName, std::vector<ColumnDescription> columns) : tableName_(std::move(tableName)) {
     for (const auto& c : columns) {
       TKRVFieldDef& f = defs_.AddCreated();
       f.SetName(c.name);

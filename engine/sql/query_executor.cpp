@@ -158,7 +158,7 @@ TKRVQueryExecutor::~TKRVQueryExecutor() = default;
 
 std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::Run(TKRVSQLUnion& expression) {
   std::unique_ptr<TKRVQueryRows> rows = RunNode(expression.Root());
-  if (expression.Root().Operation != qoSelect) SortQueryRows(*rows, expression.SortSpecs(), query_.Settings());
+  if (expression.Root().Operation != qoSelect) SortQueryRows(*rows, expression.SortKeys(), query_.Settings());
   return rows;
 }
 
@@ -317,7 +317,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
     filter.Items.push_back(item.Expression.get());
     aggregated = aggregated || item.Expression->IsAggregated();
   }
-  if (!aggregated && select.FGroupBy.empty() && !select.FHaving && !select.FDistinct && select.SortSpecs().empty() &&
+  if (!aggregated && select.FGroupBy.empty() && !select.FHaving && !select.FDistinct && select.SortKeys().empty() &&
       select.FTopCount >= 0)
     filter.RowLimit = std::max<int64_t>(select.FTopStart, 1) - 1 + select.FTopCount;
   for (const auto& reference : select.FFromList) {
@@ -471,7 +471,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
   }
 
   if (select.FDistinct) RemoveDuplicates(result->Rows(), settings);
-  SortQueryRows(*result, select.SortSpecs(), settings);
+  SortQueryRows(*result, select.SortKeys(), settings);
   if (select.FTopCount >= 0 || select.FTopStart > 0) ApplyRowRange(result->Rows(), select.FTopStart, select.FTopCount);
   return result;
 }
@@ -536,22 +536,22 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSetOperation(const TKRVQuer
 
 // ---- ORDER BY -------------------------------------------------------------------------------
 
-void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortSpecification>& specs,
+void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortKey>& orderBy,
                    const TKRVEngineSettings& settings) {
-  if (specs.empty()) return;
+  if (orderBy.empty()) return;
   std::vector<std::pair<int, bool>> keys;
-  for (const TKRVSortSpecification& spec : specs) {
+  for (const TKRVSortKey& item : orderBy) {
     int column = -1;
-    const std::string& name = spec.ColumnName;
+    const std::string& name = item.ColumnName;
     int number = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
     if (!name.empty() && error == std::errc() && end == name.data() + name.size()) {
       if (number >= 1 && number <= rows.ColumnCount()) column = number - 1;
     } else {
-      column = rows.FindColumn(spec.TableName, name);
+      column = rows.FindColumn(item.TableName, name);
     }
-    if (column < 0) throw KRVError(30195, spec.TableName.empty() ? name : spec.TableName + "." + name);
-    keys.emplace_back(column, spec.Descending);
+    if (column < 0) throw KRVError(30195, item.TableName.empty() ? name : item.TableName + "." + name);
+    keys.emplace_back(column, item.Descending);
   }
   std::stable_sort(rows.Rows().begin(), rows.Rows().end(), [&](const TKRVQueryRow& a, const TKRVQueryRow& b) {
     for (const auto& [column, descending] : keys) {

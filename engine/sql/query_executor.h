@@ -59,7 +59,7 @@ class TKRVSQLUnion;
 class TKRVSQLSelect;
 struct TKRVQueryExprNode;
 struct TKRVTableReference;
-struct TKRVSortSpecification;
+struct TKRVSortKey;
 
 class TKRVQueryExecutor {
  public:
@@ -70,7 +70,7 @@ class TKRVQueryExecutor {
   ~TKRVQueryExecutor();
 
   std::unique_ptr<TKRVQueryRows> Run(TKRVSQLUnion& expression);
-  // One query specification (INSERT ... SELECT).
+  // One SELECT (INSERT ... SELECT).
   std::unique_ptr<TKRVQueryRows> Run(TKRVSQLSelect& select) { return RunSelect(select); }
 
  private:
@@ -99,8 +99,8 @@ class TKRVQueryExecutor {
   std::unique_ptr<TKRVLocalSession> memorySession_;
 };
 
-// Sorts `rows` stably by `specs` resolved against its columns (30195 for an unknown one).
-void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortSpecification>& specs,
+// Sorts `rows` stably by `orderBy` resolved against its columns (30195 for an unknown one).
+void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortKey>& orderBy,
                    const TKRVEngineSettings& settings);
 
 }  // namespace korvel

@@ -1,7 +1,7 @@
 // The SELECT through which UPDATE and DELETE find their rows. Each builds it from its own
 // tokens in a lexer of its own: "select *" placed where the statement's verb stands, then
 // copies of the statement's tokens with their own places, so that an error in them names
-// the user's text. The selection is a query specification that must use every token.
+// the user's text. The selection is one SELECT that must use every token.
 //
 // SelectedRows finds the rows: the bookmarks of the rows of the open target table that the
 // selection's WHERE accepts (every row without WHERE), in the table's order, all read

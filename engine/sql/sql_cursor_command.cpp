@@ -15,53 +15,53 @@ void TKRVSQLCursorCommand::ParseOrderBy() {
   NextToken();
   if (!IsWord(rwBY)) RaiseExpected(30188, "BY");
   NextToken();
-  ParseSortSpecification(true);
+  ParseSortKey(true);
   while (IsKind(tktComma)) {
     if (!NextToken()) RaiseAt(30161);
     if (!IsNameToken(FToken, ntQuoted | ntReserved | ntNumber) && !IsKind(tktString)) RaiseFound(30189);
-    ParseSortSpecification(false);
+    ParseSortKey(false);
   }
 }
 
-void TKRVSQLCursorCommand::ParseSortSpecification(bool parameterAllowed) {
+void TKRVSQLCursorCommand::ParseSortKey(bool parameterAllowed) {
   const unsigned first = ntQuoted | ntReserved | ntNumber | (parameterAllowed ? unsigned{ntParameter} : 0u);
   if (!IsNameToken(FToken, first) && !IsKind(tktString)) RaiseFound(30187);
-  TKRVSortSpecification& spec = FSortSpecs.emplace_back();
-  spec.ColumnName = NameText(FToken);
+  TKRVSortKey& key = FSortKeys.emplace_back();
+  key.ColumnName = NameText(FToken);
   NextToken();
   if (IsKind(tktDot)) {
     NextToken();
     if (!IsNameToken(FToken, ntQuoted | ntReserved | ntParameter) && !IsKind(tktString)) RaiseFound(30186);
-    spec.TableName = std::move(spec.ColumnName);
-    spec.ColumnName = NameText(FToken);
+    key.TableName = std::move(key.ColumnName);
+    key.ColumnName = NameText(FToken);
     NextToken();
   }
   if (IsWord(rwASC)) {
     NextToken();
   } else if (IsWord(rwDESC)) {
-    spec.Descending = true;
+    key.Descending = true;
     NextToken();
   }
 }
 
 void TKRVSQLCursorCommand::WriteOrderBy(std::string& out) const {
-  if (FSortSpecs.empty()) return;
+  if (FSortKeys.empty()) return;
   out += " ORDER BY ";
-  for (size_t i = 0; i < FSortSpecs.size(); ++i) {
-    const TKRVSortSpecification& spec = FSortSpecs[i];
+  for (size_t i = 0; i < FSortKeys.size(); ++i) {
+    const TKRVSortKey& key = FSortKeys[i];
     if (i > 0) out += ", ";
-    if (!spec.TableName.empty()) {
-      WriteStatementName(out, spec.TableName);
+    if (!key.TableName.empty()) {
+      WriteStatementName(out, key.TableName);
       out += '.';
     }
-    const bool number = spec.TableName.empty() && !spec.ColumnName.empty() &&
-                        spec.ColumnName.find_first_not_of("0123456789") == std::string::npos;
+    const bool number = key.TableName.empty() && !key.ColumnName.empty() &&
+                        key.ColumnName.find_first_not_of("0123456789") == std::string::npos;
     if (number) {
-      out += spec.ColumnName;
+      out += key.ColumnName;
     } else {
-      WriteStatementName(out, spec.ColumnName);
+      WriteStatementName(out, key.ColumnName);
     }
-    if (spec.Descending) out += " DESC";
+    if (key.Descending) out += " DESC";
   }
 }
 

@@ -2,9 +2,9 @@
 // expression). It holds what every query result needs beyond its rows: the INTO table that
 // receives them and the ORDER BY that sorts them.
 //
-// ORDER BY grammar: ORDER BY (30188 "Token 'BY' expected") spec { , spec }, each spec
+// ORDER BY grammar: ORDER BY (30188 "Token 'BY' expected") key { , key }, each key
 //   name [. name] [ASC | DESC]
-// The first name of a spec is a name, quoted or bracketed name, number, reserved word or
+// The first name of a sort key is a name, quoted or bracketed name, number, reserved word or
 // parameter (whose value gives the name), else 30187 "Field name expected, but '%s' found at
 // line %d, column %d" (also when the statement ends after BY). With a second name the first is
 // the table; the second is a name, quoted or bracketed name, reserved word or parameter, else
@@ -26,7 +26,7 @@ namespace korvel {
 
 class TKRVAO;
 
-struct TKRVSortSpecification {
+struct TKRVSortKey {
   std::string TableName;   // qualifier, or empty
   std::string ColumnName;  // a name, or a column number written as digits
   bool Descending = false;
@@ -46,12 +46,12 @@ class TKRVSQLCursorCommand : public TKRVSQLCommand {
   const std::string& IntoTableName() const noexcept { return FIntoTableName; }
   bool IntoMemory() const noexcept { return FIntoMemory; }
   bool IntoImmediate() const noexcept { return FIntoImmediate; }
-  const std::vector<TKRVSortSpecification>& SortSpecs() const noexcept { return FSortSpecs; }
+  const std::vector<TKRVSortKey>& SortKeys() const noexcept { return FSortKeys; }
 
  protected:
-  // ORDER BY at FToken (the word ORDER); appends to FSortSpecs.
+  // ORDER BY at FToken (the word ORDER); appends to FSortKeys.
   void ParseOrderBy();
-  // " ORDER BY ..." of FSortSpecs, when there are any.
+  // " ORDER BY ..." of FSortKeys, when there are any.
   void WriteOrderBy(std::string& out) const;
   // " INTO ..." of the INTO table, when there is one.
   void WriteInto(std::string& out) const;
@@ -60,10 +60,10 @@ class TKRVSQLCursorCommand : public TKRVSQLCommand {
   std::string FIntoTableName;
   bool FIntoMemory = false;
   bool FIntoImmediate = false;
-  std::vector<TKRVSortSpecification> FSortSpecs;
+  std::vector<TKRVSortKey> FSortKeys;
 
  private:
-  void ParseSortSpecification(bool parameterAllowed);
+  void ParseSortKey(bool parameterAllowed);
 };
 
 // Writes a name of a statement's text so that it reads back as the same name.

@@ -1,5 +1,5 @@
 // TKRVSQLInsert: INSERT INTO [MEMORY] [database .] table [PASSWORD secret] followed by
-//   ( SELECT ... )                                          rows of a query specification
+//   ( SELECT ... )                                          rows of a SELECT
 //   [( column { , column } )] VALUES ( value { , value } ) { , ( ... ) }
 //   [( column { , column } )] SELECT ...  |  ( SELECT ... )
 //
@@ -51,7 +51,7 @@ class TKRVSQLInsert : public TKRVSQLCommand {
   // Empty: every column in table order.
   const std::vector<std::string>& FieldNames() const noexcept { return FFieldNames; }
   const std::vector<std::vector<std::unique_ptr<TKRVExpression>>>& ValueRows() const noexcept { return FValueRows; }
-  // The query specification of INSERT ... SELECT, or nullptr.
+  // The SELECT of INSERT ... SELECT, or nullptr.
   const TKRVSQLSelect* Select() const noexcept { return FSelect.get(); }
 
  protected:

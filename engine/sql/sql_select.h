@@ -1,4 +1,4 @@
-// TKRVSQLSelect: one query specification (one SELECT). Every SELECT statement is run through
+// TKRVSQLSelect: one SELECT. Every SELECT statement is run through
 // a TKRVSQLUnion that holds one or more of these.
 //
 // Grammar, in this fixed order of clauses:
@@ -22,7 +22,7 @@
 //   FROM refs                            30184 "Token 'FROM' expected, but '%s' found ...";
 //                                        references separated by commas
 //   [WHERE boolean]  [GROUP BY columns (30185 "Token 'BY' expected")]  [HAVING boolean]
-//   [ORDER BY specs]                     (sql_cursor_command.h)
+//   [ORDER BY sort keys]                     (sql_cursor_command.h)
 // A plain column item (a single column reference) keeps its TableName and FieldName and drops
 // the expression; a plain column that repeats one already in the list (same table and column,
 // letters compared without regard to case) stays computed with Duplicate set and, without an
@@ -78,7 +78,7 @@ class TKRVSQLSelect : public TKRVSQLCursorCommand {
   const TKRVExpression* Having() const noexcept { return FHaving.get(); }
   const std::vector<TKRVSelectListItem>& GroupBy() const noexcept { return FGroupBy; }
 
-  // SQL text that reads back as the same query specification.
+  // SQL text that reads back as the same SELECT.
   std::string Text() const;
 
  protected:

@@ -14,7 +14,7 @@ namespace {
 
 using namespace korvel::testing;
 
-// The single SELECT of a statement that is one query specification.
+// The single SELECT of a statement that is one SELECT.
 const TKRVSQLSelect& SelectOf(const ParsedStatement& parsed) {
   const TKRVQueryExprNode& root = parsed.As<TKRVSQLUnion>().Root();
   if (root.Operation != qoSelect) throw std::logic_error("not a single SELECT");
@@ -73,9 +73,9 @@ TEST(SqlSelect, ProgramRequestsParseToTheirStructure) {
     EXPECT_TRUE(table.TableName == "Velimora" || table.TableName == "T");
     EXPECT_EQ(select.Where() ? select.Where()->Text() : "", c.where);
     // A single SELECT keeps its ORDER BY: it sorts inside the SELECT's own operators.
-    const std::string order = select.SortSpecs().empty() ? "" : select.SortSpecs()[0].ColumnName;
+    const std::string order = select.SortKeys().empty() ? "" : select.SortKeys()[0].ColumnName;
     EXPECT_EQ(order, c.orderBy);
-    EXPECT_TRUE(query.SortSpecs().empty());
+    EXPECT_TRUE(query.SortKeys().empty());
     EXPECT_EQ(select.GroupBy().size(), 0u);
     EXPECT_EQ(select.Having(), nullptr);
   }
@@ -251,7 +251,7 @@ TEST(SqlSelect, JoinsAreLeftDeep) {
   }
 }
 
-TEST(SqlSelect, ClausesAndSortSpecifications) {
+TEST(SqlSelect, ClausesAndSortKeys) {
   TKRVSQLParams params;
   TKRVSQLParam& column = AddParam(params, "col");
   column.SetAsString("DERS");
@@ -273,11 +273,11 @@ TEST(SqlSelect, ClausesAndSortSpecifications) {
     const char* column;
     bool descending;
   } expected[] = {{"", "DERS", false}, {"", "2", true}, {"t", "a", false}, {"", "Odd Name", false}, {"", "quoted", true}};
-  ASSERT_EQ(select.SortSpecs().size(), std::size(expected));
+  ASSERT_EQ(select.SortKeys().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(select.SortSpecs()[i].TableName, expected[i].table);
-    EXPECT_EQ(select.SortSpecs()[i].ColumnName, expected[i].column);
-    EXPECT_EQ(select.SortSpecs()[i].Descending, expected[i].descending);
+    EXPECT_EQ(select.SortKeys()[i].TableName, expected[i].table);
+    EXPECT_EQ(select.SortKeys()[i].ColumnName, expected[i].column);
+    EXPECT_EQ(select.SortKeys()[i].Descending, expected[i].descending);
   }
 }
 

@@ -42,12 +42,12 @@ void TKRVSQLUnion::Parse() {
     return;
   }
   if (HasInto(*root_)) throw KRVError(20272);
-  if (lastPrimaryBare_ && FSortSpecs.empty()) {
+  if (lastPrimaryBare_ && FSortKeys.empty()) {
     // The ORDER BY that the last SELECT read sorts the whole expression.
     TKRVQueryExprNode* last = root_.get();
     while (last->Operation != qoSelect) last = last->Right.get();
-    FSortSpecs = std::move(last->Select->FSortSpecs);
-    last->Select->FSortSpecs.clear();
+    FSortKeys = std::move(last->Select->FSortKeys);
+    last->Select->FSortKeys.clear();
   }
 }
 
@@ -117,7 +117,7 @@ std::unique_ptr<TKRVQueryExprNode> TKRVSQLUnion::ParsePrimary() {
 
 std::string TKRVSQLUnion::Text() const {
   std::string out;
-  const bool ownOrder = !FSortSpecs.empty();
+  const bool ownOrder = !FSortKeys.empty();
   if (root_->Operation == qoSelect && ownOrder) {
     out += '(';
     WriteNode(out, *root_);
@@ -136,7 +136,7 @@ std::string TKRVSQLUnion::Text() const {
 void TKRVSQLUnion::WriteNode(std::string& out, const TKRVQueryExprNode& node) const {
   auto writeOperand = [&](const TKRVQueryExprNode& operand, bool parenthesise) {
     if (operand.Operation == qoSelect) {
-      const bool own = !operand.Select->SortSpecs().empty() || !operand.Select->IntoTableName().empty();
+      const bool own = !operand.Select->SortKeys().empty() || !operand.Select->IntoTableName().empty();
       parenthesise = own && node.Operation != qoSelect;
     }
     if (parenthesise) out += '(';

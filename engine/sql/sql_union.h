@@ -4,8 +4,8 @@
 // Grammar:
 //   expression := term { (UNION | EXCEPT | MINUS) [ALL] [CORRESPONDING [BY ( columns )]] term }
 //   term       := primary { INTERSECT [ALL] [CORRESPONDING [BY ( columns )]] primary }
-//   primary    := ( expression [ ) ]  |  query specification (TKRVSQLSelect)
-//   then [ORDER BY specs] for the whole expression
+//   primary    := ( expression [ ) ]  |  a SELECT (TKRVSQLSelect)
+//   then [ORDER BY sort keys] for the whole expression
 // Set operations are left-associative and INTERSECT binds tighter than the others. A primary
 // that is neither "(" nor SELECT raises 30194 "Token 'SELECT' expected, but '%s' found ...";
 // CORRESPONDING BY without "(" raises 30193 "Token '(' expected, but '%s' found ..."; in its

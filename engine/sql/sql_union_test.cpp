@@ -73,7 +73,7 @@ TEST(SqlUnion, OrderByOfTheWholeExpression) {
       {"(SELECT a FROM T ORDER BY a) UNION SELECT b FROM U", "", "a", ""},
       {"SELECT a FROM T UNION SELECT a FROM U ORDER BY a ORDER BY b", "b", "", "a"},
   };
-  auto specs = [](const std::vector<TKRVSortSpecification>& list) {
+  auto sortKeys = [](const std::vector<TKRVSortKey>& list) {
     std::string text;
     for (const auto& s : list) text += s.ColumnName + (s.Descending ? "-" : "");
     return text;
@@ -83,16 +83,16 @@ TEST(SqlUnion, OrderByOfTheWholeExpression) {
     auto parsed = ParseStatement(c.sql);
     const TKRVSQLUnion& query = parsed->As<TKRVSQLUnion>();
     ASSERT_EQ(query.Root().Operation, qoUnion);
-    EXPECT_EQ(specs(query.SortSpecs()), c.expression);
-    EXPECT_EQ(specs(query.Root().Left->Select->SortSpecs()), c.left);
-    EXPECT_EQ(specs(query.Root().Right->Select->SortSpecs()), c.right);
+    EXPECT_EQ(sortKeys(query.SortKeys()), c.expression);
+    EXPECT_EQ(sortKeys(query.Root().Left->Select->SortKeys()), c.left);
+    EXPECT_EQ(sortKeys(query.Root().Right->Select->SortKeys()), c.right);
     const std::string text = query.Text();
     EXPECT_EQ(ParseStatement(text)->As<TKRVSQLUnion>().Text(), text);
   }
   // A single SELECT in parentheses keeps its own ORDER BY and the expression has another.
   auto single = ParseStatement("(SELECT a FROM T ORDER BY b) ORDER BY a");
-  EXPECT_EQ(specs(single->As<TKRVSQLUnion>().SortSpecs()), "a");
-  EXPECT_EQ(specs(single->As<TKRVSQLUnion>().Root().Select->SortSpecs()), "b");
+  EXPECT_EQ(sortKeys(single->As<TKRVSQLUnion>().SortKeys()), "a");
+  EXPECT_EQ(sortKeys(single->As<TKRVSQLUnion>().Root().Select->SortKeys()), "b");
   EXPECT_EQ(single->As<TKRVSQLUnion>().Text(), "(SELECT [a] FROM [T] ORDER BY [b]) ORDER BY [a]");
 }
 
