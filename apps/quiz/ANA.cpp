@@ -16,6 +16,7 @@
 #include "apps/quiz/form_parts.h"
 #include "apps/quiz/selection_list.h"
 #include "apps/quiz/selection_query.h"
+#include "apps/quiz/selection_requests.h"
 #include "engine/access/database.h"
 #include "platform/db/component.h"
 #include "platform/db/data_set.h"
@@ -162,22 +163,22 @@ void TfrmGiris::cbKonuChange() {
 void TfrmGiris::grpSureClick() { sure_->setVisible(sureChoices_->checkedId() == kTimedItem); }
 
 void TfrmGiris::FillGrades() {
-  Sorgu_->SetRequest({"Select distinct SINIF,DERS from Velimora", "order by SINIF"});
+  Sorgu_->SetRequest(GradesRequest());
   Sorgu_->Rows().Open();
   FillList(*cbSinif_, Sorgu_->Rows(), *lblsinif_);
 }
 
 void TfrmGiris::FillSubjects() {
-  Sorgu_->SetRequest({"Select distinct DERS from Velimora", "Where SINIF=:snf", "order by DERS"});
-  Sorgu_->SetStringParam("snf", lblsinif_->text());
+  Sorgu_->SetRequest(SubjectsRequest());
+  Sorgu_->SetStringParam(kGradeParam, lblsinif_->text());
   Sorgu_->Rows().Open();
   FillList(*cbDers_, Sorgu_->Rows(), *lblders_);
 }
 
 void TfrmGiris::FillTopics() {
-  Sorgu_->SetRequest({"Select distinct KONU from Velimora", "Where (SINIF=:snf) AND (DERS=:drs)", "order by KONU"});
-  Sorgu_->SetStringParam("snf", lblsinif_->text());
-  Sorgu_->SetStringParam("drs", lblders_->text());
+  Sorgu_->SetRequest(TopicsRequest());
+  Sorgu_->SetStringParam(kGradeParam, lblsinif_->text());
+  Sorgu_->SetStringParam(kSubjectParam, lblders_->text());
   Sorgu_->Rows().Open();
   FillList(*cbKonu_, Sorgu_->Rows(), *lblkonu_);
 }
@@ -189,10 +190,10 @@ void TfrmGiris::ApplyStartButtonRule() {
 
 void TfrmGiris::Button1Click() {
   if (frmTest_.isNull()) frmTest_ = new TfrmTest(this);
-  Sorgu_->SetRequest({"Select * from Velimora", "Where (SINIF=:snf) AND (DERS=:drs) AND (KONU=:kn)"});
-  Sorgu_->SetStringParam("snf", lblsinif_->text());
-  Sorgu_->SetStringParam("drs", lblders_->text());
-  Sorgu_->SetStringParam("kn", lblkonu_->text());
+  Sorgu_->SetRequest(QuestionsRequest());
+  Sorgu_->SetStringParam(kGradeParam, lblsinif_->text());
+  Sorgu_->SetStringParam(kSubjectParam, lblders_->text());
+  Sorgu_->SetStringParam(kTopicParam, lblkonu_->text());
   platform::TDataSet& questions = Sorgu_->Rows();
   questions.Open();
   lbladet_->setText(QString::number(questions.RecordCount()));

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPointer>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -21,8 +26,11 @@
 #include "apps/quiz/dxfColorButton.h"
 #include "apps/quiz/quiz_test_support.h"
 #include "apps/quiz/sorgu_query.h"
+#include "apps/quiz/test_screen_driver.h"
 #include "engine/access/engine.h"
 #include "engine/sql/sql_services.h"
+#include "platform/db/application_exception.h"
+#include "platform/ui/rich_edit.h"
 
 namespace velimora {
 namespace {
@@ -167,29 +175,164 @@ TEST_F(SelectionFormOverTheTable, AnEmptyTableLeavesTheListsEmptyAndTheStartHidd
 }
 
 
-// The demo bank that velimora-setup makes, read by the form as the program reads it:
-// "Velimora.eda" in the current folder, through the query component over the file.
-TEST_F(SelectionFormOverTheTable, FillsFromTheDemoBankThatVelimoraSetupMakes) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("velimora_demo_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  // Its settings go to the folder too, not to the user's own configuration.
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
-                              dir.string() + "' '" VELIMORA_SETUP_BINARY "' --demo > setup.log 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
-  form_->show();
-  const QStringList grades = Entries("cbSinif"), subjects = Entries("cbDers"), topics = Entries("cbKonu");
-  const bool started = StartShown();
-  form_.reset();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(grades, (QStringList{"10. SINIF", "11. SINIF", "9. SINIF"}));
-  EXPECT_EQ(subjects, (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
-  EXPECT_EQ(topics.size(), 2);
-  EXPECT_TRUE(started);
+// A new temporary folder in which the built velimora-setup has made "Velimora.eda" with its
+// demo bank, made the current folder while the object lives, as the program is started in
+// its working folder. Its settings go to the folder too, not to the user's configuration.
+class DemoBankFolder {
+ public:
+  DemoBankFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("velimora_demo_" + std::to_string(getpid()) + "_" + std::to_string(++made_))),
+        previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(path_);
+    const std::string command = "cd '" + path_.string() + "' && HOME='" + path_.string() + "' XDG_CONFIG_HOME='" +
+                                path_.string() + "' '" VELIMORA_SETUP_BINARY "' --demo > setup.log 2>&1";
+    setUp_ = std::system(command.c_str()) == 0;
+    std::filesystem::current_path(path_);
+  }
+  ~DemoBankFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  DemoBankFolder(const DemoBankFolder&) = delete;
+  DemoBankFolder& operator=(const DemoBankFolder&) = delete;
+
+  // Whether velimora-setup made the bank.
+  bool SetUp() const { return setUp_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  static inline int made_ = 0;
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+  bool setUp_ = false;
+};
+
+// The form over the demo bank, reading it as the program does: "Velimora.eda" in the current
+// folder, through the query component over the file. The form goes before the folder.
+class SelectionFormOverTheDemoBank : public SelectionFormOverTheTable {
+ protected:
+  ~SelectionFormOverTheDemoBank() override { form_.reset(); }
+
+  void Show() {
+    form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
+    form_->show();
+  }
+
+  DemoBankFolder folder_;
+};
+
+TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes) {
+  ASSERT_TRUE(folder_.SetUp());
+  Show();
+  EXPECT_EQ(Entries("cbSinif"), (QStringList{"10. SINIF", "11. SINIF", "9. SINIF"}));
+  EXPECT_EQ(Entries("cbDers"), (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"HIZ VE ZAMAN", "ÖZKÜTLE"}));
+  EXPECT_TRUE(StartShown());
+}
+
+// A whole test as a student takes it: the choice on the form, "TESTE BAŞLA", the modal test
+// screen (driven from inside its event loop) with a right answer, a wrong one, a time-out,
+// the end, a repeat and "BİTİR", the log entry, and the form back with its lists rebuilt.
+TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToTheForm) {
+  ASSERT_TRUE(folder_.SetUp());
+  QStringList errors;
+  platform::SetApplicationExceptionDisplay([&](const std::exception& error) { errors << error.what(); });
+  testing::TTestScreenDriver student;
+  Show();
+  const QTemporaryDir logs;
+  form_->Log() = TQuizLog({QDir(logs.path()).filePath("LOG")});
+
+  const QString topic = "EŞ ANLAMLI SÖZCÜKLER ('ANLAMDAŞ')";
+  Pick("cbSinif", "9. SINIF");
+  Pick("cbDers", "TÜRKÇE");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{topic, "ZIT ANLAMLI SÖZCÜKLER"}));
+  Pick("cbKonu", topic);
+  form_->findChild<QSpinBox*>("sure")->setValue(5);
+  ASSERT_TRUE(StartShown());
+
+  // The synonym questions of grade 9 in table order; the right answer is the second word.
+  auto question = [](const char* word) {
+    return QStringLiteral("\"%1\" sözcüğünün eş anlamlısı aşağıdakilerden hangisidir?").arg(QString::fromUtf8(word));
+  };
+  bool drove = false;
+  QPointer<TfrmTest> screen;
+  auto takeTheTest = [&] {
+    screen = form_->frmTest();
+    ASSERT_FALSE(screen.isNull());
+    drove = true;
+    TfrmTest& test = *screen;
+    EXPECT_EQ(QApplication::activeModalWidget(), &test);
+    EXPECT_TRUE(form_->isHidden());
+    auto text = [&](const char* label) { return test.findChild<QLabel*>(label)->text(); };
+    auto plain = [&](const char* edit) { return test.findChild<platform::TRichEdit*>(edit)->PlainText(); };
+    EXPECT_EQ(text("lblsinif"), "9. SINIF");
+    EXPECT_EQ(text("lblders"), "TÜRKÇE");
+    EXPECT_EQ(text("lblkonu"), topic);
+    EXPECT_EQ(text("lbladet"), "5");
+    EXPECT_EQ(test.saat()->GetTimeText(), "05");
+    EXPECT_EQ(plain("reSoru"), question("siyah"));
+    EXPECT_EQ(plain("memDogru"), "kara");
+
+    testing::TTestScreenDriver::Answer(test, 5);  // right
+    EXPECT_EQ(text("lblDSay"), "1");
+    EXPECT_EQ(text("lblSay"), "2");
+    testing::TTestScreenDriver::Answer(test, 7);  // wrong
+    EXPECT_EQ(text("lblYSay"), "1");
+    EXPECT_EQ(text("lblSay"), "3");
+    EXPECT_EQ(plain("reSoru"), question("kırmızı"));
+    student.LetSecondsPass(test, 4);
+    EXPECT_EQ(text("lblYSay"), "1");
+    student.LetSecondsPass(test, 1);  // the fifth second: time is up
+    EXPECT_EQ(text("lblYSay"), "2");
+    EXPECT_EQ(text("lblSay"), "4");
+    EXPECT_EQ(plain("memDogru"), "yanıt");
+    testing::TTestScreenDriver::Answer(test, 5);
+    testing::TTestScreenDriver::Answer(test, 5);
+    EXPECT_EQ(plain("reSoru"), "Dadiriz Tamamlandı...");
+    EXPECT_EQ(text("lblDSay"), "3");
+    EXPECT_EQ(text("lblYSay"), "2");
+    EXPECT_TRUE(test.findChild<QWidget*>("btnTekrar")->isVisibleTo(&test));
+
+    testing::TTestScreenDriver::Press(test, "btnTekrar");
+    EXPECT_EQ(text("lblSay"), "1");
+    EXPECT_EQ(text("lblDSay"), "0");
+    EXPECT_EQ(text("lblYSay"), "0");
+    EXPECT_EQ(plain("memDogru"), "kara");
+    testing::TTestScreenDriver::Answer(test, 6);
+    EXPECT_EQ(text("lblYSay"), "1");
+
+    student.SetLocalTime({2026, 12, 14, 10, 41, 7, 0});
+    testing::TTestScreenDriver::Press(test, "dxfColorButton1");
+  };
+  // The test screen runs its own event loop; the test is taken from inside it. Should the
+  // screen still be up afterwards, it is closed, so that a failure cannot hang the run.
+  QTimer::singleShot(0, form_.get(), [&] {
+    takeTheTest();
+    if (!screen.isNull() && screen->isVisible()) screen->reject();
+  });
+  testing::TTestScreenDriver::Press(*form_, "Button1");
+  platform::SetApplicationExceptionDisplay({});
+
+  EXPECT_TRUE(drove);
+  EXPECT_TRUE(screen.isNull()) << "the test screen is freed when it closes";
+  EXPECT_EQ(form_->frmTest(), nullptr);
+  EXPECT_TRUE(form_->isVisible());
+  // Back on the form, the lists are rebuilt and the first entries chosen again.
+  EXPECT_EQ(Choice("lblsinif"), "10. SINIF");
+  EXPECT_EQ(Choice("lblders"), "FİZİK");
+  EXPECT_EQ(Choice("lblkonu"), "HIZ VE ZAMAN");
+  EXPECT_EQ(Entries("cbKonu"), (QStringList{"HIZ VE ZAMAN", "ÖZKÜTLE"}));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+  const QString dashes(58, u'-');
+  QFile log(QDir(logs.path()).filePath("LOG/202612.LOG"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(log.readAll()), "14 10:41:07 Test :           "
+                                               "  9. SINIF / TÜRKÇE / " +
+                                                   topic + "\r\n* " + question("beyaz") + "\r\n* " +
+                                                   question("kırmızı") + "\r\nTEKRAR " + dashes + " \r\n* " +
+                                                   question("siyah") + "\r\nBİTTİ  " + dashes + " \r\n");
 }
 }  // namespace
 }  // namespace velimora

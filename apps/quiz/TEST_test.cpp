@@ -19,6 +19,7 @@
 #include "apps/quiz/dxfColorButton.h"
 #include "apps/quiz/dxfTimer.h"
 #include "apps/quiz/quiz_test_support.h"
+#include "apps/quiz/test_screen_driver.h"
 #include "platform/ui/rich_edit.h"
 
 namespace velimora {
@@ -42,15 +43,9 @@ std::vector<QuestionRow> Capitals() {
 class TestScreen : public testing::QuestionBankTest {
  protected:
   TestScreen() : log_({logFolder_.filePath("LOG")}) {
-    platform::SetTickCountSourceForTests([this] { return tick_; });
-    platform::SetNowSourceForTests([this] { return wall_; });
     log_.OnFailure = [this](const QString& message) { failures_ << message; };
   }
-  ~TestScreen() override {
-    delete form_;
-    platform::SetTickCountSourceForTests({});
-    platform::SetNowSourceForTests({});
-  }
+  ~TestScreen() override { delete form_; }
 
   // Shows the test screen over `rows` as the selection form hands it over; `seconds` 0 is an
   // untimed test.
@@ -78,14 +73,8 @@ class TestScreen : public testing::QuestionBankTest {
   QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
   QString Plain(const char* richEdit) const { return Find<platform::TRichEdit>(richEdit)->PlainText(); }
 
-  // The answer box that shows column `column` (5 = A ... 8 = D).
-  QWidget* BoxShowing(int column) const {
-    const auto& order = form_->ChoiceOrder();
-    const auto box = std::find(order.begin(), order.end(), column) - order.begin();
-    static const char* const kNames[] = {"reA", "reB", "reC", "reD"};
-    return Find<platform::TRichEdit>(kNames[box])->viewport();
-  }
-  void Answer(int column) { QTest::mouseClick(BoxShowing(column), Qt::LeftButton); }
+  QWidget* BoxShowing(int column) const { return testing::TTestScreenDriver::BoxShowing(*form_, column); }
+  void Answer(int column) { testing::TTestScreenDriver::Answer(*form_, column); }
   // What a double-click delivers: press, release, double-click, release.
   static void DoubleClick(QWidget* box) {
     QTest::mouseClick(box, Qt::LeftButton);
@@ -94,25 +83,13 @@ class TestScreen : public testing::QuestionBankTest {
     QCoreApplication::sendEvent(box, &second);
     QTest::mouseRelease(box, Qt::LeftButton);
   }
-  void Press(const char* button) {
-    auto* target = Find<TdxfColorButton>(button);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-  }
-  void LetSecondsPass(int seconds) {
-    tick_ += seconds * 1000;
-    const int total = wall_.hour * 3600 + wall_.minute * 60 + wall_.second + seconds;
-    wall_.hour = total / 3600 % 24;
-    wall_.minute = total / 60 % 60;
-    wall_.second = total % 60;
-    form_->saat()->TimerTick();
-    form_->kumsaati()->TimerTick();
-  }
+  void Press(const char* button) { testing::TTestScreenDriver::Press(*form_, button); }
+  void LetSecondsPass(int seconds) { student_.LetSecondsPass(*form_, seconds); }
 
+  testing::TTestScreenDriver student_;
   QTemporaryDir logFolder_;
   TQuizLog log_;
   QStringList failures_;
-  int64_t tick_ = 1'000'000;
-  platform::LocalDateTime wall_{2026, 12, 14, 9, 5, 0, 0};
   QPointer<TfrmTest> form_;
 };
 
@@ -164,7 +141,7 @@ TEST_F(TestScreen, AWholeTimedTest) {
   Answer(5);
   EXPECT_EQ(Text("lblDSay"), "1");
 
-  wall_ = {2026, 12, 14, 9, 7, 31, 0};
+  student_.SetLocalTime({2026, 12, 14, 9, 7, 31, 0});
   Press("dxfColorButton1");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form_.isNull()) << "the screen frees itself when it closes";
