@@ -16,7 +16,9 @@ void CreateQuestionDatabase(korvel::TKRVDatabase& database, bool overwrite) {
   database.Close();
 }
 
-int LoadDemoQuestions(korvel::TKRVDatabase& database) {
+int LoadDemoQuestions(korvel::TKRVDatabase& database) { return LoadQuestions(database, DemoQuestions()); }
+
+int LoadQuestions(korvel::TKRVDatabase& database, const std::vector<TDemoQuestion>& questions) {
   platform::TComponent owner;
   auto* table = new korvel::TKRVTable(&owner);
   table->SetDatabaseName(database.DatabaseName());
@@ -24,7 +26,7 @@ int LoadDemoQuestions(korvel::TKRVDatabase& database) {
   platform::TQuestionFields fields(owner, *table, "Tdemo");
   table->Open();
   int count = 0;
-  for (const TDemoQuestion& q : DemoQuestions()) {
+  for (const TDemoQuestion& q : questions) {
     table->Append();
     fields.SINIF->SetAsString(q.Sinif);
     fields.DERS->SetAsString(q.Ders);
