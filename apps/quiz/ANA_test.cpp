@@ -28,6 +28,7 @@
 #include "apps/quiz/sorgu_query.h"
 #include "apps/quiz/test_screen_driver.h"
 #include "engine/access/engine.h"
+#include "engine/sql/query.h"
 #include "engine/sql/sql_services.h"
 #include "platform/db/application_exception.h"
 #include "platform/ui/rich_edit.h"
@@ -212,7 +213,14 @@ class DemoBankFolder {
 // folder, through the query component over the file. The form goes before the folder.
 class SelectionFormOverTheDemoBank : public SelectionFormOverTheTable {
  protected:
-  ~SelectionFormOverTheDemoBank() override { form_.reset(); }
+  // Errors that reach the default error display are kept for the test to check.
+  SelectionFormOverTheDemoBank() {
+    platform::SetApplicationExceptionDisplay([this](const std::exception& error) { errors_ << error.what(); });
+  }
+  ~SelectionFormOverTheDemoBank() override {
+    form_.reset();
+    platform::SetApplicationExceptionDisplay({});
+  }
 
   void Show() {
     form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
@@ -220,6 +228,7 @@ class SelectionFormOverTheDemoBank : public SelectionFormOverTheTable {
   }
 
   DemoBankFolder folder_;
+  QStringList errors_;
 };
 
 TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes) {
@@ -229,6 +238,7 @@ TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes)
   EXPECT_EQ(Entries("cbDers"), (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
   EXPECT_EQ(Entries("cbKonu"), (QStringList{"HIZ VE ZAMAN", "ÖZKÜTLE"}));
   EXPECT_TRUE(StartShown());
+  EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
 // A whole test as a student takes it: the choice on the form, "TESTE BAŞLA", the modal test
@@ -236,8 +246,6 @@ TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes)
 // the end, a repeat and "BİTİR", the log entry, and the form back with its lists rebuilt.
 TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToTheForm) {
   ASSERT_TRUE(folder_.SetUp());
-  QStringList errors;
-  platform::SetApplicationExceptionDisplay([&](const std::exception& error) { errors << error.what(); });
   testing::TTestScreenDriver student;
   Show();
   const QTemporaryDir logs;
@@ -312,7 +320,6 @@ TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToThe
     if (!screen.isNull() && screen->isVisible()) screen->reject();
   });
   testing::TTestScreenDriver::Press(*form_, "Button1");
-  platform::SetApplicationExceptionDisplay({});
 
   EXPECT_TRUE(drove);
   EXPECT_TRUE(screen.isNull()) << "the test screen is freed when it closes";
@@ -323,7 +330,7 @@ TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToThe
   EXPECT_EQ(Choice("lblders"), "FİZİK");
   EXPECT_EQ(Choice("lblkonu"), "HIZ VE ZAMAN");
   EXPECT_EQ(Entries("cbKonu"), (QStringList{"HIZ VE ZAMAN", "ÖZKÜTLE"}));
-  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 
   const QString dashes(58, u'-');
   QFile log(QDir(logs.path()).filePath("LOG/202612.LOG"));
@@ -333,6 +340,38 @@ TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToThe
                                                    topic + "\r\n* " + question("beyaz") + "\r\n* " +
                                                    question("kırmızı") + "\r\nTEKRAR " + dashes + " \r\n* " +
                                                    question("siyah") + "\r\nBİTTİ  " + dashes + " \r\n");
+}
+// A topic whose questions went away while the lists showed it (another program edited the
+// table) starts no test: the form stays, no test screen is shown.
+TEST_F(SelectionFormOverTheDemoBank, ATopicThatLostItsQuestionsStartsNoTest) {
+  ASSERT_TRUE(folder_.SetUp());
+  Show();
+  Pick("cbSinif", "11. SINIF");
+  Pick("cbDers", "FİZİK");
+  Pick("cbKonu", "ÖZKÜTLE");
+  korvel::TKRVQuery editor;
+  editor.SetDatabaseName("DBVelimora");
+  editor.SQL().Add("Delete from Velimora Where (SINIF=:snf) AND (DERS=:drs) AND (KONU=:kn)");
+  editor.ParamByName("snf").SetAsString("11. SINIF");
+  editor.ParamByName("drs").SetAsString("FİZİK");
+  editor.ParamByName("kn").SetAsString("ÖZKÜTLE");
+  editor.ExecSQL();
+  ASSERT_EQ(editor.RowsAffected(), 5);
+
+  bool modalShown = false;
+  QTimer::singleShot(0, form_.get(), [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modalShown = true;
+      modal->close();
+    }
+  });
+  testing::TTestScreenDriver::Press(*form_, "Button1");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(modalShown);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(Choice("lbladet"), "0");
+  EXPECT_EQ(Choice("lblkonu"), "ÖZKÜTLE");
+  EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 }  // namespace
 }  // namespace velimora
