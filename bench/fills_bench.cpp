@@ -13,6 +13,7 @@
 //   F3        the topic list request for 24 grade and subject pairs
 //   F4        the question request of 20 topics, every column of every row read, as the test
 //             screen reads them (Korvel also asks RecordCount, as the form does)
+//   F2 to F4 run again after an index on SINIF is made on both sides.
 //
 // Parity: the same rows on both sides: 12 grades x 20 subjects x 30 topics drawn at random,
 // the question and its four answers as rich text (RTF from the programs' own writer, a few
@@ -31,7 +32,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,6 +46,7 @@
 #include "bench/bench_support.h"
 #include "engine/access/database.h"
 #include "engine/access/engine.h"
+#include "engine/sql/query.h"
 #include "engine/sql/sql_services.h"
 #include "platform/db/data_set.h"
 #include "platform/db/field.h"
@@ -158,6 +160,11 @@ class SqliteRequest {
   SqliteRequest& operator=(const SqliteRequest&) = delete;
   ~SqliteRequest() { sqlite3_finalize(once_); }
   int64_t RunPrepared(const std::vector<std::string>& values) { return StepAll(once_, values); }
+  // Prepares the kept statement again (after a change of the schema).
+  void Reprepare() {
+    sqlite3_finalize(once_);
+    once_ = file_.Prepare(text_);
+  }
   int64_t RunPreparingAgain(const std::vector<std::string>& values) {
     sqlite3_stmt* statement = file_.Prepare(text_);
     const int64_t rows = StepAll(statement, values);
@@ -359,32 +366,52 @@ int main(int argc, char** argv) {
       {"F3 topic lists, 24 pairs", topics, velimora::TopicsRequest(), &pairValues, 1, false},
       {"F4 question rows, 20 topics", questionRows, velimora::QuestionsRequest(), &topicValues, 1, true},
   };
-  for (const Workload& w : workloads) {
-    Figures f;
-    int64_t korvelRows = 0, onceRows = 0, eachRows = 0;
-    {
-      Stopwatch watch;
-      for (int r = 0; r < w.rounds; ++r)
-        for (const Values& v : *w.values) korvelRows += RunKorvel(sorgu, w.lines, v.korvel, w.countRows);
-      f.korvel = watch.Elapsed();
+  // Runs workloads [from, to) on both sides and prints their figures.
+  auto runSeries = [&](const Workload* from, const Workload* to) {
+    for (const Workload* w = from; w != to; ++w) {
+      Figures f;
+      int64_t korvelRows = 0, onceRows = 0, eachRows = 0;
+      {
+        Stopwatch watch;
+        for (int r = 0; r < w->rounds; ++r)
+          for (const Values& v : *w->values) korvelRows += RunKorvel(sorgu, w->lines, v.korvel, w->countRows);
+        f.korvel = watch.Elapsed();
+      }
+      {
+        Stopwatch watch;
+        for (int r = 0; r < w->rounds; ++r)
+          for (const Values& v : *w->values) onceRows += w->lite.RunPrepared(v.sqlite);
+        f.once = watch.Elapsed();
+      }
+      {
+        Stopwatch watch;
+        for (int r = 0; r < w->rounds; ++r)
+          for (const Values& v : *w->values) eachRows += w->lite.RunPreparingAgain(v.sqlite);
+        f.each = watch.Elapsed();
+      }
+      const bool same = korvelRows == onceRows && onceRows == eachRows;
+      Print(w->name, f, same);
+      std::printf("%-34s rows read per side: %lld\n", "", static_cast<long long>(korvelRows));
+      if (!same) status = 1;
     }
-    {
-      Stopwatch watch;
-      for (int r = 0; r < w.rounds; ++r)
-        for (const Values& v : *w.values) onceRows += w.lite.RunPrepared(v.sqlite);
-      f.once = watch.Elapsed();
-    }
-    {
-      Stopwatch watch;
-      for (int r = 0; r < w.rounds; ++r)
-        for (const Values& v : *w.values) eachRows += w.lite.RunPreparingAgain(v.sqlite);
-      f.each = watch.Elapsed();
-    }
-    const bool same = korvelRows == onceRows && onceRows == eachRows;
-    Print(w.name, f, same);
-    std::printf("%-34s rows read per side: %lld\n", "", static_cast<long long>(korvelRows));
-    if (!same) status = 1;
+  };
+  runSeries(std::begin(workloads), std::end(workloads));
+
+  // The same with an index on SINIF on both sides: the subject, topic and question requests
+  // compare SINIF with a parameter, which such an index can answer.
+  {
+    korvel::TKRVQuery index;
+    index.SetDatabaseName("DBVelimora");
+    index.SQL().Add("CREATE INDEX BySinif ON Velimora (SINIF)");
+    index.ExecSQL();
   }
+  lite->Exec("CREATE INDEX BySinif ON Velimora (SINIF)");
+  grades.Reprepare();
+  subjects.Reprepare();
+  topics.Reprepare();
+  questionRows.Reprepare();
+  std::printf("with an index on SINIF on both sides:\n");
+  runSeries(std::begin(workloads) + 1, std::end(workloads));
   std::printf("collation calls in SQLite: %lld\n", static_cast<long long>(collation.comparisons));
 
   form.reset();
