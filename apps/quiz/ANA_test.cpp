@@ -239,6 +239,10 @@ TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes)
   EXPECT_EQ(Entries("cbKonu"), (QStringList{"HIZ VE ZAMAN", "ÖZKÜTLE"}));
   EXPECT_TRUE(StartShown());
   EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+
+  const QDir shots(KORVEL_SCREENSHOT_DIR);
+  ASSERT_TRUE(shots.mkpath("."));
+  EXPECT_TRUE(form_->grab().save(shots.filePath("velimora-selection-form-demo.png")));
 }
 
 // A whole test as a student takes it: the choice on the form, "TESTE BAŞLA", the modal test
