@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "engine/access/table.h"
+#include "engine/sql/query.h"
 #include "platform/db/blob_fields.h"
 #include "platform/db/numeric_fields.h"
 #include "platform/db/string_fields.h"
@@ -61,6 +62,8 @@ const Question kQuestions[] = {
     {"9", "FİZİK", "KÜMELER VE İŞLEMLER", "{\\rtf1 Birleşim?\\par}"},
     {"10", "TARİH", "OSMANLI'NIN KURULUŞU", "{\\rtf1 Onuncu sınıf sorusu\\par}"},
     {"İLK", "ÇEVRE", "ŞEHİR", "{\\rtf1 Şehir?\\par}"},
+    // The same grade in other letter case: the grade list shows one of the two spellings.
+    {"ilk", "ÇEVRE", "KÖY", "{\\rtf1 Köy?\\par}"},
 };
 
 class EditorTest : public ::testing::Test {
@@ -181,7 +184,9 @@ TEST_F(EditorTest, AMissingLoginWordLetsNobodyInAndSaysHowToSetIt) {
 
 TEST_F(EditorTest, ListsFillInChainAndTypedTextTurnsToCapitals) {
   ASSERT_TRUE(Start());
-  EXPECT_EQ(Items("cbSinif"), (QStringList{"10", "9", "İLK"})) << "text order, as order by gives it";
+  // In the request's order; "İLK" follows its lower-case spelling there and, equal to it
+  // ignoring case, is not added again.
+  EXPECT_EQ(Items("cbSinif"), (QStringList{"10", "9", "ilk"}));
   EXPECT_EQ(Child<QComboBox>("cbSinif")->currentIndex(), -1) << "no entry is selected";
   EXPECT_FALSE(Child<QComboBox>("cbDers")->isEnabled());
   Pick("cbSinif", "9");
@@ -195,6 +200,20 @@ TEST_F(EditorTest, ListsFillInChainAndTypedTextTurnsToCapitals) {
 
   TypeInto("cbDers", QStringLiteral("fizik ışık"));
   EXPECT_EQ(Child<QComboBox>("cbDers")->currentText(), QStringLiteral("FİZİK IŞIK"));
+
+  // The lists come from the query component "Sorgu", closed once a list is filled; what the
+  // teacher types only ever reaches it as a parameter value, never as request text.
+  const QString typed = QStringLiteral("9' OR '1'='1");
+  TypeInto("cbSinif", typed);
+  EXPECT_TRUE(Items("cbDers").isEmpty());
+  korvel::TKRVQuery& sorgu = form_->Sorgu();
+  EXPECT_EQ(sorgu.Name(), "Sorgu");
+  EXPECT_FALSE(sorgu.Active());
+  ASSERT_EQ(sorgu.Params().Count(), 1);
+  EXPECT_EQ(sorgu.Params()[0].AsString(), typed.toStdString());
+  EXPECT_EQ(sorgu.SQL().Text().find("OR"), std::string::npos) << sorgu.SQL().Text();
+  TypeInto("cbSinif", QStringLiteral("9"));
+  EXPECT_EQ(Items("cbDers"), (QStringList{"FİZİK", "TARİH"}));
 }
 
 TEST_F(EditorTest, TheTopicFilterMatchesExactlyWhateverTheTopicHolds) {
@@ -236,7 +255,7 @@ TEST_F(EditorTest, ANewQuestionIsTypedWrittenOnMovingAwayAndSeenAfterARestart) {
   ASSERT_EQ(table.RecordCount(), 2);
   table.Last();
   platform::TQuestionFields& f = form_->Fields();
-  EXPECT_EQ(f.Sira->AsInteger(), 8);
+  EXPECT_EQ(f.Sira->AsInteger(), 9);
   EXPECT_EQ(f.SINIF->AsString(), "9");
   EXPECT_EQ(f.DERS->AsString(), "FİZİK");
   EXPECT_EQ(f.KONU->AsString(), "KÜMELER");
@@ -266,7 +285,7 @@ TEST_F(EditorTest, ANewQuestionIsTypedWrittenOnMovingAwayAndSeenAfterARestart) {
   ASSERT_EQ(again.RecordCount(), 1);
   platform::TQuestionFields& g = form_->Fields();
   EXPECT_NE(g.Sira->AsInteger(), deleted);
-  EXPECT_EQ(g.Sira->AsInteger(), 8);
+  EXPECT_EQ(g.Sira->AsInteger(), 9);
   EXPECT_NE(g.A->AsString().find("\\ul"), std::string::npos);
   EXPECT_EQ(Child<platform::TDBRichEdit>("memA")->PlainText(), QStringLiteral("Sıfır"));
 }
