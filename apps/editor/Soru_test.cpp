@@ -7,13 +7,13 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "apps/editor/editor_test_support.h"
 #include "engine/access/table.h"
 #include "engine/sql/query.h"
 #include "platform/db/blob_fields.h"
@@ -32,20 +32,7 @@ namespace dadiriz {
 namespace {
 
 using platform::testing::ModalAnswer;
-
-// Types `word` into the next login box and presses OK (or Cancel when `cancel`).
-void AnswerLogin(QString word, bool cancel = false) {
-  QTimer::singleShot(0, [word, cancel] {
-    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    if (box == nullptr) return AnswerLogin(word, cancel);
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Programa Giriş"));
-    EXPECT_EQ(box->labelText(), QStringLiteral("Programa girmek için şifreyi Giriniz:"));
-    EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
-    box->setTextValue(word);
-    if (cancel) box->reject();
-    else box->accept();
-  });
-}
+using testing::AnswerLogin;
 
 struct Question {
   const char* Sinif;
@@ -66,9 +53,9 @@ const Question kQuestions[] = {
     {"ilk", "ÇEVRE", "KÖY", "{\\rtf1 Köy?\\par}"},
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public testing::EditorFormTest {
  protected:
-  EditorTest() : engine_(std::make_unique<korvel::TKRVEngine>()) {
+  EditorTest() {
     platform::TComponent owner;
     auto* database = new korvel::TKRVDatabase(&owner);
     database->SetDatabaseName("MEMORY");
@@ -88,73 +75,12 @@ class EditorTest : public ::testing::Test {
     }
     settingsPath_ = dir_.path() + QStringLiteral("/Dadiriz.conf");
     platform::WriteEditorSettings(settingsPath_, {platform::HashLoginPassword("kalem"), ""});
-    platform::TApplication::Install();
-  }
-  ~EditorTest() override {
-    platform::SetApplicationExceptionDisplay({});
-    form_.reset();
-    engine_.reset();
+    options_.DatabaseName = "MEMORY";
+    options_.SettingsPath = settingsPath_;
   }
 
-  // A new form; true when the login let the teacher in.
-  bool Start(const QString& word = QStringLiteral("kalem")) {
-    form_.reset();
-    TEditorOptions options;
-    options.DatabaseName = "MEMORY";
-    options.SettingsPath = settingsPath_;
-    form_ = std::make_unique<TForm1>(options);
-    AnswerLogin(word);
-    ModalAnswer welcome(QMessageBox::Ok);
-    if (!form_->FormCreate()) return false;
-    EXPECT_EQ(welcome.Title(), QStringLiteral("Tebrikler"));
-    EXPECT_EQ(welcome.Text(), QStringLiteral("Hoş geldiniz ORVANTI hocam ..!"));
-    form_->show();
-    return true;
-  }
-
-  template <typename T>
-  T* Child(const char* name) const {
-    T* child = form_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-  }
-  QStringList Items(const char* list) const {
-    QStringList items;
-    auto* box = Child<QComboBox>(list);
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
-  }
-  // Picks `text` from a list as the user does.
-  void Pick(const char* list, const QString& text) {
-    auto* box = Child<QComboBox>(list);
-    const int index = box->findText(text, Qt::MatchExactly);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-  }
-  // Types into a list's edit as the user does.
-  void TypeInto(const char* list, const QString& text) {
-    auto* box = Child<QComboBox>(list);
-    box->lineEdit()->selectAll();
-    platform::testing::TypeText(box->lineEdit(), text);
-  }
-  void Choose(const QString& sinif, const QString& ders, const QString& konu) {
-    Pick("cbSinif", sinif);
-    Pick("cbDers", ders);
-    Pick("cbKonu", konu);
-  }
-  std::vector<std::string> Rows(platform::TField* field) {
-    std::vector<std::string> values;
-    korvel::TKRVTable& table = form_->Tsoru();
-    for (table.First(); !table.Eof(); table.Next()) values.push_back(field->AsString());
-    return values;
-  }
-  void Click(platform::TNavigateBtn button) { Child<platform::TDBNavigator>("suiDBNavigator1")->BtnClick(button); }
-
-  std::unique_ptr<korvel::TKRVEngine> engine_;
   QTemporaryDir dir_;
   QString settingsPath_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(EditorTest, OnlyTheExactLoginWordEnters) {

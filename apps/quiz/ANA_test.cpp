@@ -12,10 +12,6 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/quiz/dxfColorButton.h"
@@ -23,6 +19,7 @@
 #include "apps/quiz/sorgu_query.h"
 #include "engine/access/engine.h"
 #include "engine/sql/sql_services.h"
+#include "platform/ui/demo_bank_folder.h"
 
 namespace velimora {
 namespace {
@@ -170,22 +167,19 @@ TEST_F(SelectionFormOverTheTable, AnEmptyTableLeavesTheListsEmptyAndTheStartHidd
 // The demo bank that velimora-setup makes, read by the form as the program reads it:
 // "Velimora.eda" in the current folder, through the query component over the file.
 TEST_F(SelectionFormOverTheTable, FillsFromTheDemoBankThatVelimoraSetupMakes) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("velimora_demo_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  // Its settings go to the folder too, not to the user's own configuration.
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
-                              dir.string() + "' '" VELIMORA_SETUP_BINARY "' --demo > setup.log 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
-  form_->show();
-  const QStringList grades = Entries("cbSinif"), subjects = Entries("cbDers"), topics = Entries("cbKonu");
-  const bool started = StartShown();
-  form_.reset();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
+  QStringList grades, subjects, topics;
+  bool started = false;
+  {
+    const platform::testing::DemoBankFolder folder(VELIMORA_SETUP_BINARY);
+    ASSERT_TRUE(folder.Made());
+    form_ = std::make_unique<TfrmGiris>(std::make_unique<TSorguQuery>("DBVelimora"));
+    form_->show();
+    grades = Entries("cbSinif");
+    subjects = Entries("cbDers");
+    topics = Entries("cbKonu");
+    started = StartShown();
+    form_.reset();
+  }
   EXPECT_EQ(grades, (QStringList{"10. SINIF", "11. SINIF", "9. SINIF"}));
   EXPECT_EQ(subjects, (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
   EXPECT_EQ(topics.size(), 2);
