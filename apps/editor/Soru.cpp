@@ -70,6 +70,11 @@ void ClearList(QComboBox& list) {
 
 }  // namespace
 
+QString ReadOnlyDatabaseText(const std::string& fileName) {
+  return QStringLiteral("'%1' yalnızca okunabiliyor: sorular gösterilir, ancak değişiklikler kaydedilemez.")
+      .arg(QString::fromStdString(fileName));
+}
+
 TForm1::TForm1(TEditorOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), components_(std::make_unique<platform::TComponent>()) {
   setObjectName(QStringLiteral("Form1"));
@@ -260,6 +265,10 @@ bool TForm1::FormCreate() {
     TApplication::ShowException(error);
     return false;
   }
+  // A file this user may not write opens read-only: the questions can be read, but edits
+  // are refused, so the teacher is told before typing anything.
+  if (Database1_->ReadOnly())
+    QMessageBox::warning(nullptr, TApplication::Title(), ReadOnlyDatabaseText(options_.DatabaseFileName));
   return true;
 }
 

@@ -22,6 +22,9 @@
 // made with, so changing the lists never moves an edited question elsewhere. Closing with
 // unwritten changes asks whether to save them (Yes / No / Cancel).
 //
+// A database file that cannot be opened ends the program with the engine's message; one
+// that this user may only read opens read-only, and a warning says so after the login.
+//
 // Every control carries its component name as its object name.
 #pragma once
 
@@ -62,6 +65,9 @@ struct TEditorOptions {
   // The settings file (LoginPasswordHash, DatabasePassword).
   QString SettingsPath;
 };
+
+// The warning shown after the login when the database file `fileName` opened read-only.
+QString ReadOnlyDatabaseText(const std::string& fileName);
 
 class TForm1 : public QWidget {
   Q_OBJECT
