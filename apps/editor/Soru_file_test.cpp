@@ -46,6 +46,8 @@ class EditorOverTheDemoFile : public testing::EditorFormTest {
   EditorOverTheDemoFile() {
     options_.SettingsPath = folder_.SettingsPath();  // DBvelimora on "Velimora.eda" in the folder
   }
+  // The form and its database close before the folder goes.
+  ~EditorOverTheDemoFile() override { form_.reset(); }
 
   void ChooseQuotedTopic() { Choose(kGrade, kSubject, kQuotedTopic); }
   void TriggerMenu(const char* item) { Child<QMenu>("suiPopupMenu1")->findChild<QAction*>(item)->trigger(); }

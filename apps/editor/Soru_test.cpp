@@ -241,6 +241,24 @@ TEST_F(EditorTest, ChangingTheListsNeverMovesAnEditedQuestion) {
   EXPECT_EQ(form_->Tsoru().State(), platform::dsEdit);
 }
 
+// The topic filter shows a topic's rows of every grade; a row of another grade that is
+// edited and posted takes the grade, subject and topic the lists show.
+TEST_F(EditorTest, APostedRowOfAnotherGradeTakesTheGradeShown) {
+  ASSERT_TRUE(Start());
+  Choose("9", "TARİH", "OSMANLI'NIN KURULUŞU");
+  korvel::TKRVTable& table = form_->Tsoru();
+  platform::TQuestionFields& f = form_->Fields();
+  for (table.First(); !table.Eof() && f.SINIF->AsString() != "10";) table.Next();
+  ASSERT_FALSE(table.Eof());
+  const int sira = f.Sira->AsInteger();
+  platform::testing::TypeText(Child<platform::TDBRichEdit>("memSoru"), QStringLiteral("!"));
+  Click(platform::nbPost);
+  EXPECT_EQ(table.State(), platform::dsBrowse);
+  EXPECT_EQ(f.Sira->AsInteger(), sira);
+  EXPECT_EQ(f.SINIF->AsString(), "9");
+  EXPECT_EQ(f.DERS->AsString(), "TARİH");
+}
+
 TEST_F(EditorTest, ClosingWithUnwrittenWorkAsks) {
   ASSERT_TRUE(Start());
   Choose("9", "TARİH", "CUMHURİYET");
