@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -225,9 +225,10 @@ class WithoutWriteAccess {
   }
   ~WithoutWriteAccess() {
     if (asNobody_) {
-      [[maybe_unused]] const int back = ::setresuid(0, 0, 0);
-      assert(back == 0);
-      for (const std::string& path : {file_, settings_}) [[maybe_unused]] const int owner = ::chown(path.c_str(), 0, 0);
+      // The rest of the run as "nobody" would fail in ways that hide this cause.
+      if (::setresuid(0, 0, 0) != 0) std::abort();
+      for (const std::string& path : {file_, settings_})
+        if (::chown(path.c_str(), 0, 0) != 0) ADD_FAILURE() << "chown back " << path;
     }
     ::chmod(folder_.c_str(), 0755);
     ::chmod(file_.c_str(), 0644);

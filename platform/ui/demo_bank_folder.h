@@ -23,6 +23,7 @@ class DemoBankFolder {
  public:
   DemoBankFolder(const std::string& setupBinary, const std::string& loginWord = {})
       : previous_(std::filesystem::current_path()) {
+    if (!folder_.isValid()) return;
     const std::string dir = folder_.path().toStdString();
     std::string command = "cd '" + dir + "' && ";
     if (!loginWord.empty()) command += "printf '%s\\n' '" + loginWord + "' | ";
