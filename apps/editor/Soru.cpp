@@ -15,19 +15,21 @@
 
 #include <cstdio>
 
-#include "apps/editor/question_lists.h"
 #include "engine/access/database.h"
 #include "engine/access/table.h"
 #include "engine/common/database_error.h"
+#include "engine/sql/query.h"
 #include "platform/db/data_source.h"
+#include "platform/db/field.h"
+#include "platform/db/fields.h"
 #include "platform/db/numeric_fields.h"
 #include "platform/db/string_fields.h"
 #include "platform/text/case_mapping.h"
-#include "platform/text/collation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_navigator.h"
 #include "platform/ui/db_rich_edit.h"
 #include "platform/ui/editor_settings.h"
+#include "platform/ui/list_entries.h"
 #include "platform/ui/question_table.h"
 
 namespace dadiriz {
@@ -58,7 +60,20 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 
 std::string Text(const QComboBox& list) { return list.currentText().toStdString(); }
 
+// Empties a list and its edit text without firing its change handler; no entry is selected.
+void ClearList(QComboBox& list) {
+  const QSignalBlocker blocker(list);
+  list.clear();
+  list.setCurrentIndex(-1);
+  list.setEditText(QString());
+}
+
 }  // namespace
+
+QString ReadOnlyDatabaseText(const std::string& fileName) {
+  return QStringLiteral("'%1' yalnızca okunabiliyor: sorular gösterilir, ancak değişiklikler kaydedilemez.")
+      .arg(QString::fromStdString(fileName));
+}
 
 TForm1::TForm1(TEditorOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), components_(std::make_unique<platform::TComponent>()) {
@@ -75,7 +90,6 @@ TForm1::~TForm1() {
   // The controls' data links go before the data source and the table they follow.
   const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (QWidget* child : children) delete child;
-  lists_.reset();
   components_.reset();
 }
 
@@ -97,11 +111,10 @@ void TForm1::BuildData() {
   Tsoru_->SetOnFilterRecord([this](platform::TDataSet*, bool& accept) { accept = fields_->KONU->AsString() == topic_; });
   fields_ = std::make_unique<platform::TQuestionFields>(*components_, *Tsoru_, "Tsoru");
 
-  Sorgu_ = new korvel::TKRVTable(components_.get());
+  Sorgu_ = new korvel::TKRVQuery(components_.get());
   Sorgu_->SetName("Sorgu");
   Sorgu_->SetDatabaseName(options_.DatabaseName);
-  Sorgu_->SetTableName(std::string(platform::kQuestionTableName));
-  lists_ = std::make_unique<platform::TQuestionLists>(*Sorgu_);
+  Sorgu_->SetReadOnly(false);
 
   DSsoru_ = new platform::TDataSource(components_.get());
   DSsoru_->SetName("DSsoru");
@@ -252,6 +265,10 @@ bool TForm1::FormCreate() {
     TApplication::ShowException(error);
     return false;
   }
+  // A file this user may not write opens read-only: the questions can be read, but edits
+  // are refused, so the teacher is told before typing anything.
+  if (Database1_->ReadOnly())
+    QMessageBox::warning(nullptr, TApplication::Title(), ReadOnlyDatabaseText(options_.DatabaseFileName));
   return true;
 }
 
@@ -260,18 +277,24 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) TApplication::Guarded([this] { FormShow(); });
 }
 
-void TForm1::FormShow() { FillList(*cbSinif_, lists_->Distinct(platform::qcSinif, {})); }
+void TForm1::FormShow() { FillList(*cbSinif_, {"Select distinct SINIF from Velimora", "order by SINIF"}, {}); }
 
-void TForm1::FillList(QComboBox& list, const std::vector<std::string>& values) {
+void TForm1::FillList(QComboBox& list, std::initializer_list<const char*> lines,
+                      std::initializer_list<std::string> values) {
+  Sorgu_->Close();
+  Sorgu_->SQL().Clear();
+  for (const char* line : lines) Sorgu_->SQL().Add(line);
+  int position = 0;
+  for (const std::string& value : values) Sorgu_->Params()[position++].SetAsString(value);
+  Sorgu_->Open();
   const QSignalBlocker blocker(list);
   list.clear();
-  for (const std::string& value : values) {
-    const std::u16string text = QString::fromStdString(value).toStdU16String();
-    bool present = false;
-    for (int i = 0; i < list.count() && !present; ++i)
-      present = platform::CollateUtf16(list.itemText(i).toStdU16String(), text, true) == 0;
-    if (!present) list.addItem(QString::fromStdString(value));
+  for (Sorgu_->First(); !Sorgu_->Eof(); Sorgu_->Next()) {
+    const QString value = QString::fromStdString(Sorgu_->Fields()[0]->AsString());
+    if (platform::FindEntryIgnoringCase(list, value) < 0) list.addItem(value);
   }
+  Sorgu_->Close();
+  // A combo box selects its first entry when it gains one: no entry is selected.
   list.setCurrentIndex(-1);
   list.setEditText(QString());
 }
@@ -279,15 +302,14 @@ void TForm1::FillList(QComboBox& list, const std::vector<std::string>& values) {
 void TForm1::cbSinifChange() {
   cbDers_->setEnabled(true);
   cbKonu_->setEnabled(true);
-  const std::vector<std::string> subjects = lists_->Distinct(platform::qcDers, {{platform::qcSinif, Text(*cbSinif_)}});
-  FillList(*cbKonu_, {});
-  FillList(*cbDers_, subjects);
+  ClearList(*cbKonu_);
+  FillList(*cbDers_, {"Select distinct DERS from Velimora", "Where Sinif=:list1", "order by DERS"}, {Text(*cbSinif_)});
 }
 
 void TForm1::cbDersChange() {
   cbKonu_->setEnabled(true);
-  FillList(*cbKonu_, lists_->Distinct(platform::qcKonu, {{platform::qcSinif, Text(*cbSinif_)},
-                                                         {platform::qcDers, Text(*cbDers_)}}));
+  FillList(*cbKonu_, {"Select distinct KONU from Velimora", "Where (SINIF=:list1) AND (DERS=:list2)", "order by KONU"},
+           {Text(*cbSinif_), Text(*cbDers_)});
 }
 
 void TForm1::cbKonuChange() {

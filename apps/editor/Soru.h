@@ -11,13 +11,19 @@
 //
 // Lists: the grade list is filled when the form is shown; a grade change refills the
 // subjects and empties the topics, a subject change refills the topics, and a topic change
-// shows the rows of exactly that topic (whatever their grade and subject). The topic is
-// compared as a value: no filter text is built from it.
+// shows the rows of exactly that topic (whatever their grade and subject). The lists are
+// filled through the query component "Sorgu" with fixed requests whose only inputs are
+// parameters bound to the boxes' texts; each request's rows come in its ORDER BY order and a
+// value already in the list ignoring letter case is not added again. The topic is compared
+// as a value: no filter text is built from it.
 //
 // Posting stamps the row with the three lists' texts, and refuses while any of them is
 // empty. Entering one of the lists first writes a pending edit under the values it was
 // made with, so changing the lists never moves an edited question elsewhere. Closing with
 // unwritten changes asks whether to save them (Yes / No / Cancel).
+//
+// A database file that cannot be opened ends the program with the engine's message; one
+// that this user may only read opens read-only, and a warning says so after the login.
 //
 // Every control carries its component name as its object name.
 #pragma once
@@ -25,6 +31,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -36,6 +43,7 @@ class QToolButton;
 
 namespace korvel {
 class TKRVDatabase;
+class TKRVQuery;
 class TKRVTable;
 }  // namespace korvel
 
@@ -45,7 +53,6 @@ class TDataSource;
 class TDataSet;
 class TDBNavigator;
 class TDBRichEdit;
-class TQuestionLists;
 struct TQuestionFields;
 }  // namespace platform
 
@@ -58,6 +65,9 @@ struct TEditorOptions {
   // The settings file (LoginPasswordHash, DatabasePassword).
   QString SettingsPath;
 };
+
+// The warning shown after the login when the database file `fileName` opened read-only.
+QString ReadOnlyDatabaseText(const std::string& fileName);
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -78,6 +88,7 @@ class TForm1 : public QWidget {
   void btnKaydetClick();
 
   korvel::TKRVTable& Tsoru() const noexcept { return *Tsoru_; }
+  korvel::TKRVQuery& Sorgu() const noexcept { return *Sorgu_; }
   platform::TQuestionFields& Fields() const noexcept { return *fields_; }
 
  protected:
@@ -91,7 +102,10 @@ class TForm1 : public QWidget {
   void FormShow();
   void TsoruBeforePost(platform::TDataSet* dataSet);
   void Underline(bool on);
-  void FillList(QComboBox& list, const std::vector<std::string>& values);
+  // Runs the list request `lines` on Sorgu with `values` bound to its parameters in order
+  // of first appearance, and fills `list` from the first column of its rows.
+  void FillList(QComboBox& list, std::initializer_list<const char*> lines,
+                std::initializer_list<std::string> values);
   void ConnectTypedCapitals(QComboBox& list, void (TForm1::*handler)());
   // Whether the current row has changes not yet written.
   bool HasUnpostedWork() const;
@@ -100,10 +114,9 @@ class TForm1 : public QWidget {
   std::unique_ptr<platform::TComponent> components_;
   korvel::TKRVDatabase* Database1_ = nullptr;
   korvel::TKRVTable* Tsoru_ = nullptr;
-  korvel::TKRVTable* Sorgu_ = nullptr;
+  korvel::TKRVQuery* Sorgu_ = nullptr;
   platform::TDataSource* DSsoru_ = nullptr;
   std::unique_ptr<platform::TQuestionFields> fields_;
-  std::unique_ptr<platform::TQuestionLists> lists_;
   std::string topic_;
 
   QComboBox* cbSinif_ = nullptr;

@@ -7,14 +7,15 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "apps/editor/editor_test_support.h"
 #include "engine/access/table.h"
+#include "engine/sql/query.h"
 #include "platform/db/blob_fields.h"
 #include "platform/db/numeric_fields.h"
 #include "platform/db/string_fields.h"
@@ -31,20 +32,7 @@ namespace dadiriz {
 namespace {
 
 using platform::testing::ModalAnswer;
-
-// Types `word` into the next login box and presses OK (or Cancel when `cancel`).
-void AnswerLogin(QString word, bool cancel = false) {
-  QTimer::singleShot(0, [word, cancel] {
-    auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    if (box == nullptr) return AnswerLogin(word, cancel);
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Programa Giriş"));
-    EXPECT_EQ(box->labelText(), QStringLiteral("Programa girmek için şifreyi Giriniz:"));
-    EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
-    box->setTextValue(word);
-    if (cancel) box->reject();
-    else box->accept();
-  });
-}
+using testing::AnswerLogin;
 
 struct Question {
   const char* Sinif;
@@ -61,11 +49,13 @@ const Question kQuestions[] = {
     {"9", "FİZİK", "KÜMELER VE İŞLEMLER", "{\\rtf1 Birleşim?\\par}"},
     {"10", "TARİH", "OSMANLI'NIN KURULUŞU", "{\\rtf1 Onuncu sınıf sorusu\\par}"},
     {"İLK", "ÇEVRE", "ŞEHİR", "{\\rtf1 Şehir?\\par}"},
+    // The same grade in other letter case: the grade list shows one of the two spellings.
+    {"ilk", "ÇEVRE", "KÖY", "{\\rtf1 Köy?\\par}"},
 };
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public testing::EditorFormTest {
  protected:
-  EditorTest() : engine_(std::make_unique<korvel::TKRVEngine>()) {
+  EditorTest() {
     platform::TComponent owner;
     auto* database = new korvel::TKRVDatabase(&owner);
     database->SetDatabaseName("MEMORY");
@@ -85,73 +75,12 @@ class EditorTest : public ::testing::Test {
     }
     settingsPath_ = dir_.path() + QStringLiteral("/Dadiriz.conf");
     platform::WriteEditorSettings(settingsPath_, {platform::HashLoginPassword("kalem"), ""});
-    platform::TApplication::Install();
-  }
-  ~EditorTest() override {
-    platform::SetApplicationExceptionDisplay({});
-    form_.reset();
-    engine_.reset();
+    options_.DatabaseName = "MEMORY";
+    options_.SettingsPath = settingsPath_;
   }
 
-  // A new form; true when the login let the teacher in.
-  bool Start(const QString& word = QStringLiteral("kalem")) {
-    form_.reset();
-    TEditorOptions options;
-    options.DatabaseName = "MEMORY";
-    options.SettingsPath = settingsPath_;
-    form_ = std::make_unique<TForm1>(options);
-    AnswerLogin(word);
-    ModalAnswer welcome(QMessageBox::Ok);
-    if (!form_->FormCreate()) return false;
-    EXPECT_EQ(welcome.Title(), QStringLiteral("Tebrikler"));
-    EXPECT_EQ(welcome.Text(), QStringLiteral("Hoş geldiniz ORVANTI hocam ..!"));
-    form_->show();
-    return true;
-  }
-
-  template <typename T>
-  T* Child(const char* name) const {
-    T* child = form_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-  }
-  QStringList Items(const char* list) const {
-    QStringList items;
-    auto* box = Child<QComboBox>(list);
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-    return items;
-  }
-  // Picks `text` from a list as the user does.
-  void Pick(const char* list, const QString& text) {
-    auto* box = Child<QComboBox>(list);
-    const int index = box->findText(text, Qt::MatchExactly);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-  }
-  // Types into a list's edit as the user does.
-  void TypeInto(const char* list, const QString& text) {
-    auto* box = Child<QComboBox>(list);
-    box->lineEdit()->selectAll();
-    platform::testing::TypeText(box->lineEdit(), text);
-  }
-  void Choose(const QString& sinif, const QString& ders, const QString& konu) {
-    Pick("cbSinif", sinif);
-    Pick("cbDers", ders);
-    Pick("cbKonu", konu);
-  }
-  std::vector<std::string> Rows(platform::TField* field) {
-    std::vector<std::string> values;
-    korvel::TKRVTable& table = form_->Tsoru();
-    for (table.First(); !table.Eof(); table.Next()) values.push_back(field->AsString());
-    return values;
-  }
-  void Click(platform::TNavigateBtn button) { Child<platform::TDBNavigator>("suiDBNavigator1")->BtnClick(button); }
-
-  std::unique_ptr<korvel::TKRVEngine> engine_;
   QTemporaryDir dir_;
   QString settingsPath_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(EditorTest, OnlyTheExactLoginWordEnters) {
@@ -181,7 +110,9 @@ TEST_F(EditorTest, AMissingLoginWordLetsNobodyInAndSaysHowToSetIt) {
 
 TEST_F(EditorTest, ListsFillInChainAndTypedTextTurnsToCapitals) {
   ASSERT_TRUE(Start());
-  EXPECT_EQ(Items("cbSinif"), (QStringList{"10", "9", "İLK"})) << "text order, as order by gives it";
+  // In the request's order; "İLK" follows its lower-case spelling there and, equal to it
+  // ignoring case, is not added again.
+  EXPECT_EQ(Items("cbSinif"), (QStringList{"10", "9", "ilk"}));
   EXPECT_EQ(Child<QComboBox>("cbSinif")->currentIndex(), -1) << "no entry is selected";
   EXPECT_FALSE(Child<QComboBox>("cbDers")->isEnabled());
   Pick("cbSinif", "9");
@@ -195,6 +126,20 @@ TEST_F(EditorTest, ListsFillInChainAndTypedTextTurnsToCapitals) {
 
   TypeInto("cbDers", QStringLiteral("fizik ışık"));
   EXPECT_EQ(Child<QComboBox>("cbDers")->currentText(), QStringLiteral("FİZİK IŞIK"));
+
+  // The lists come from the query component "Sorgu", closed once a list is filled; what the
+  // teacher types only ever reaches it as a parameter value, never as request text.
+  const QString typed = QStringLiteral("9' OR '1'='1");
+  TypeInto("cbSinif", typed);
+  EXPECT_TRUE(Items("cbDers").isEmpty());
+  korvel::TKRVQuery& sorgu = form_->Sorgu();
+  EXPECT_EQ(sorgu.Name(), "Sorgu");
+  EXPECT_FALSE(sorgu.Active());
+  ASSERT_EQ(sorgu.Params().Count(), 1);
+  EXPECT_EQ(sorgu.Params()[0].AsString(), typed.toStdString());
+  EXPECT_EQ(sorgu.SQL().Text().find("OR"), std::string::npos) << sorgu.SQL().Text();
+  TypeInto("cbSinif", QStringLiteral("9"));
+  EXPECT_EQ(Items("cbDers"), (QStringList{"FİZİK", "TARİH"}));
 }
 
 TEST_F(EditorTest, TheTopicFilterMatchesExactlyWhateverTheTopicHolds) {
@@ -236,7 +181,7 @@ TEST_F(EditorTest, ANewQuestionIsTypedWrittenOnMovingAwayAndSeenAfterARestart) {
   ASSERT_EQ(table.RecordCount(), 2);
   table.Last();
   platform::TQuestionFields& f = form_->Fields();
-  EXPECT_EQ(f.Sira->AsInteger(), 8);
+  EXPECT_EQ(f.Sira->AsInteger(), 9);
   EXPECT_EQ(f.SINIF->AsString(), "9");
   EXPECT_EQ(f.DERS->AsString(), "FİZİK");
   EXPECT_EQ(f.KONU->AsString(), "KÜMELER");
@@ -266,7 +211,7 @@ TEST_F(EditorTest, ANewQuestionIsTypedWrittenOnMovingAwayAndSeenAfterARestart) {
   ASSERT_EQ(again.RecordCount(), 1);
   platform::TQuestionFields& g = form_->Fields();
   EXPECT_NE(g.Sira->AsInteger(), deleted);
-  EXPECT_EQ(g.Sira->AsInteger(), 8);
+  EXPECT_EQ(g.Sira->AsInteger(), 9);
   EXPECT_NE(g.A->AsString().find("\\ul"), std::string::npos);
   EXPECT_EQ(Child<platform::TDBRichEdit>("memA")->PlainText(), QStringLiteral("Sıfır"));
 }
@@ -294,6 +239,24 @@ TEST_F(EditorTest, ChangingTheListsNeverMovesAnEditedQuestion) {
   Click(platform::nbPost);
   EXPECT_EQ(refusal.Text(), QStringLiteral("SINIF, DERS ve KONU boş olamaz."));
   EXPECT_EQ(form_->Tsoru().State(), platform::dsEdit);
+}
+
+// The topic filter shows a topic's rows of every grade; a row of another grade that is
+// edited and posted takes the grade, subject and topic the lists show.
+TEST_F(EditorTest, APostedRowOfAnotherGradeTakesTheGradeShown) {
+  ASSERT_TRUE(Start());
+  Choose("9", "TARİH", "OSMANLI'NIN KURULUŞU");
+  korvel::TKRVTable& table = form_->Tsoru();
+  platform::TQuestionFields& f = form_->Fields();
+  for (table.First(); !table.Eof() && f.SINIF->AsString() != "10";) table.Next();
+  ASSERT_FALSE(table.Eof());
+  const int sira = f.Sira->AsInteger();
+  platform::testing::TypeText(Child<platform::TDBRichEdit>("memSoru"), QStringLiteral("!"));
+  Click(platform::nbPost);
+  EXPECT_EQ(table.State(), platform::dsBrowse);
+  EXPECT_EQ(f.Sira->AsInteger(), sira);
+  EXPECT_EQ(f.SINIF->AsString(), "9");
+  EXPECT_EQ(f.DERS->AsString(), "TARİH");
 }
 
 TEST_F(EditorTest, ClosingWithUnwrittenWorkAsks) {

@@ -5,6 +5,7 @@
 #include "apps/editor/Soru.h"
 #include "engine/access/database_dialogs.h"
 #include "engine/access/engine.h"
+#include "engine/sql/sql_services.h"
 #include "platform/ui/application.h"
 #include "platform/ui/database_dialogs_ui.h"
 #include "platform/ui/editor_settings.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   platform::TApplication::SetTitle(QStringLiteral("Soru hazırlama ve İnceleme"));
   platform::TApplication::Install();
   korvel::TKRVEngine engine;
+  korvel::RegisterSqlServices();
   platform::TDatabaseDialogs dialogs;
   korvel::SetDatabaseDialogs(&dialogs);
 

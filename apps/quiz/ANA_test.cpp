@@ -17,10 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/quiz/dxfColorButton.h"
@@ -31,6 +27,7 @@
 #include "engine/sql/query.h"
 #include "engine/sql/sql_services.h"
 #include "platform/db/application_exception.h"
+#include "platform/ui/demo_bank_folder.h"
 #include "platform/ui/rich_edit.h"
 
 namespace velimora {
@@ -176,39 +173,6 @@ TEST_F(SelectionFormOverTheTable, AnEmptyTableLeavesTheListsEmptyAndTheStartHidd
 }
 
 
-// A new temporary folder in which the built velimora-setup has made "Velimora.eda" with its
-// demo bank, made the current folder while the object lives, as the program is started in
-// its working folder. Its settings go to the folder too, not to the user's configuration.
-class DemoBankFolder {
- public:
-  DemoBankFolder()
-      : path_(std::filesystem::temp_directory_path() /
-              ("velimora_demo_" + std::to_string(getpid()) + "_" + std::to_string(++made_))),
-        previous_(std::filesystem::current_path()) {
-    std::filesystem::create_directories(path_);
-    const std::string command = "cd '" + path_.string() + "' && HOME='" + path_.string() + "' XDG_CONFIG_HOME='" +
-                                path_.string() + "' '" VELIMORA_SETUP_BINARY "' --demo > setup.log 2>&1";
-    setUp_ = std::system(command.c_str()) == 0;
-    std::filesystem::current_path(path_);
-  }
-  ~DemoBankFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  DemoBankFolder(const DemoBankFolder&) = delete;
-  DemoBankFolder& operator=(const DemoBankFolder&) = delete;
-
-  // Whether velimora-setup made the bank.
-  bool SetUp() const { return setUp_; }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  static inline int made_ = 0;
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-  bool setUp_ = false;
-};
-
 // The form over the demo bank, reading it as the program does: "Velimora.eda" in the current
 // folder, through the query component over the file. The form goes before the folder.
 class SelectionFormOverTheDemoBank : public SelectionFormOverTheTable {
@@ -227,12 +191,12 @@ class SelectionFormOverTheDemoBank : public SelectionFormOverTheTable {
     form_->show();
   }
 
-  DemoBankFolder folder_;
+  platform::testing::DemoBankFolder folder_{VELIMORA_SETUP_BINARY};
   QStringList errors_;
 };
 
 TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes) {
-  ASSERT_TRUE(folder_.SetUp());
+  ASSERT_TRUE(folder_.Made());
   Show();
   EXPECT_EQ(Entries("cbSinif"), (QStringList{"10. SINIF", "11. SINIF", "9. SINIF"}));
   EXPECT_EQ(Entries("cbDers"), (QStringList{"FİZİK", "MATEMATİK", "TÜRKÇE"}));
@@ -249,7 +213,7 @@ TEST_F(SelectionFormOverTheDemoBank, FillsFromTheDemoBankThatVelimoraSetupMakes)
 // screen (driven from inside its event loop) with a right answer, a wrong one, a time-out,
 // the end, a repeat and "BİTİR", the log entry, and the form back with its lists rebuilt.
 TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToTheForm) {
-  ASSERT_TRUE(folder_.SetUp());
+  ASSERT_TRUE(folder_.Made());
   testing::TTestScreenDriver student;
   Show();
   const QTemporaryDir logs;
@@ -348,7 +312,7 @@ TEST_F(SelectionFormOverTheDemoBank, ATestFromTheStartButtonToTheLogAndBackToThe
 // A topic whose questions went away while the lists showed it (another program edited the
 // table) starts no test: the form stays, no test screen is shown.
 TEST_F(SelectionFormOverTheDemoBank, ATopicThatLostItsQuestionsStartsNoTest) {
-  ASSERT_TRUE(folder_.SetUp());
+  ASSERT_TRUE(folder_.Made());
   Show();
   Pick("cbSinif", "11. SINIF");
   Pick("cbDers", "FİZİK");

@@ -7,6 +7,7 @@
 #include "platform/db/field.h"
 #include "platform/db/fields.h"
 #include "platform/text/collation.h"
+#include "platform/ui/list_entries.h"
 
 namespace velimora {
 
@@ -20,14 +21,8 @@ int Compare(const QString& a, const QString& b, bool caseInsensitive) {
 
 }  // namespace
 
-int FindEntry(const QComboBox& list, const QString& text) {
-  for (int index = 0; index < list.count(); ++index)
-    if (Compare(list.itemText(index), text, true) == 0) return index;
-  return -1;
-}
-
 bool AddEntry(QComboBox& list, const QString& text) {
-  if (FindEntry(list, text) >= 0) return false;
+  if (platform::FindEntryIgnoringCase(list, text) >= 0) return false;
   int place = 0;
   while (place < list.count()) {
     const QString& entry = list.itemText(place);

@@ -19,9 +19,6 @@ class TDataSet;
 
 namespace velimora {
 
-// The index of the entry equal to `text` ignoring case, or -1.
-int FindEntry(const QComboBox& list, const QString& text);
-
 // Adds `text` at its place in the order unless an entry equals it ignoring case; answers
 // whether it was added.
 bool AddEntry(QComboBox& list, const QString& text);
