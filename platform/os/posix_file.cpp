@@ -131,7 +131,8 @@ int PathExists(const std::string& path, bool& exists) {
 }
 
 int PathWritable(const std::string& path, bool& writable) {
-  if (::access(path.c_str(), W_OK) == 0) {
+  // The effective ids decide what open(2) allows; plain access(2) would ask for the real ones.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
     writable = true;
     return 0;
   }

@@ -73,7 +73,7 @@ class PosixFile {
 int IdentityOfPath(const std::string& path, FileIdentity& identity);
 // Whether a name exists (ENOENT gives false with result 0). 0 or errno.
 int PathExists(const std::string& path, bool& exists);
-// Whether this process may open the file for writing (access(W_OK)). 0 or errno.
+// Whether this process, by its effective user and group, may open the file for writing. 0 or errno.
 int PathWritable(const std::string& path, bool& writable);
 // unlink(2). 0 or errno.
 int RemoveFile(const std::string& path);

@@ -1,9 +1,12 @@
 #include "platform/os/posix_file.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -63,6 +66,26 @@ TEST_F(PosixFileTest, AReopenedDescriptionIsTheSameFileEvenAfterItsNameWasReplac
   EXPECT_EQ(again.ReadAt(text, 3, 0), 3);
   EXPECT_STREQ(text, "old");
   EXPECT_EQ(again.ReadAt(text, 3, 3), 0) << "the end of the file reads nothing";
+}
+
+// Writability is judged for the effective user, the one open(2) checks: a process running
+// with another effective user than its real one must not be told it may write.
+TEST_F(PosixFileTest, WritabilityIsJudgedForTheEffectiveUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take another effective user";
+  PosixFile f;
+  ASSERT_EQ(f.Open(Path("owned"), FileAccess::ReadWrite, FileCreation::CreateNew), 0);
+  ASSERT_EQ(::chmod(Path("owned").c_str(), 0644), 0);
+  bool writable = false;
+  ASSERT_EQ(PathWritable(Path("owned"), writable), 0);
+  EXPECT_TRUE(writable);
+
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+  ASSERT_EQ(::setresuid(static_cast<uid_t>(-1), user, 0), 0);
+  const int result = PathWritable(Path("owned"), writable);
+  if (::setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) std::abort();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(writable) << "the real user may write, the effective one may not";
 }
 
 }  // namespace
