@@ -25,19 +25,28 @@ int LoadQuestions(korvel::TKRVDatabase& database, const std::vector<TDemoQuestio
   table->SetTableName(std::string(platform::kQuestionTableName));
   platform::TQuestionFields fields(owner, *table, "Tdemo");
   table->Open();
+  // One transaction for the whole load: a single commit (and its syncs) instead of one per
+  // question, and a failed load leaves the file as it was.
+  database.StartTransaction();
   int count = 0;
-  for (const TDemoQuestion& q : questions) {
-    table->Append();
-    fields.SINIF->SetAsString(q.Sinif);
-    fields.DERS->SetAsString(q.Ders);
-    fields.KONU->SetAsString(q.Konu);
-    fields.SORU->SetAsString(q.Soru);
-    fields.A->SetAsString(q.A);
-    fields.B->SetAsString(q.B);
-    fields.C->SetAsString(q.C);
-    fields.D->SetAsString(q.D);
-    table->Post();
-    ++count;
+  try {
+    for (const TDemoQuestion& q : questions) {
+      table->Append();
+      fields.SINIF->SetAsString(q.Sinif);
+      fields.DERS->SetAsString(q.Ders);
+      fields.KONU->SetAsString(q.Konu);
+      fields.SORU->SetAsString(q.Soru);
+      fields.A->SetAsString(q.A);
+      fields.B->SetAsString(q.B);
+      fields.C->SetAsString(q.C);
+      fields.D->SetAsString(q.D);
+      table->Post();
+      ++count;
+    }
+    database.Commit();
+  } catch (...) {
+    database.Rollback();
+    throw;
   }
   table->Close();
   return count;
