@@ -880,6 +880,7 @@ constexpr KRVMessage kCatalogue[] = {
     {40201, "TSortedPageList.Insert - duplicate key = %d, itemCount = %d"},
     {40202, "Invalid memory pages in stream. Capacity = %d, MaxPageNo = %d, UsedPageCount = %d"},
     {40203, "Index key is too long. KeySize = %d, PageDataSize = %d"},
+    {40204, "Rollback cannot restore record %d of table '%s'"},
     // Table data and BLOB values of memory and temporary tables.
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},

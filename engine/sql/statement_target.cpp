@@ -50,6 +50,10 @@ bool TKRVStatementTarget::Exists() const { return Session().TableExists(tableNam
 
 bool TKRVStatementTarget::InTransaction() const { return Session().InTransaction(); }
 
+void TKRVStatementTarget::RefuseInTransaction(int code, std::string_view operation) const {
+  if (InTransaction()) throw KRVError(code, std::string(operation));
+}
+
 std::unique_ptr<TKRVTable> TKRVStatementTarget::OpenTable() const { return OpenTable(tableName_); }
 
 std::unique_ptr<TKRVTable> TKRVStatementTarget::OpenTable(std::string_view tableName) const {

@@ -47,6 +47,9 @@ class TKRVStatementTarget {
   bool Exists() const;
   // Whether the database is in a transaction.
   bool InTransaction() const;
+  // Schema changes are not part of a transaction: inside one they raise `code` ("Cannot
+  // perform '%s' operation on a database in transaction") naming `operation`.
+  void RefuseInTransaction(int code, std::string_view operation) const;
   std::unique_ptr<TKRVTable> OpenTable() const;
   // As OpenTable, for another table of the same database.
   std::unique_ptr<TKRVTable> OpenTable(std::string_view tableName) const;
