@@ -79,6 +79,9 @@ class ChangeDifferential : public testing::EngineTest {
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     ASSERT_EQ(actual, expected);
+    // The order an index on s serves (on indexed seeds) follows the changes too.
+    const std::string ordered = "SELECT s, id FROM " + table + " ORDER BY s, id";
+    ASSERT_EQ(EngineRows(ordered), lite.Rows(ordered));
   }
 
   void RunSeed(uint32_t seed);
