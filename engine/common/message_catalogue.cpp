@@ -919,7 +919,7 @@ constexpr KRVMessage kCatalogue[] = {
     // Query execution.
     {40620, "Cannot execute %s: the query has no database session"},
     {40621, "Cannot read tables of the database file '%s': only the query's own database can be read"},
-    {40623, "Cannot execute SELECT INTO '%s': SELECT INTO is not available"},
+    {40623, "Cannot execute SELECT INTO '%s': only a statement's own SELECT writes a table"},
     {40624, "Cannot store a row of the query result in '%s'"},
     // Statement execution.
     {40650, "Cannot execute %s: the query has no database to run on"},

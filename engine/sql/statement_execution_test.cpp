@@ -345,6 +345,37 @@ TEST_F(StatementExecution, ClosingTheDatabaseInATransactionRollsItBack) {
   EXPECT_EQ(Rows("t"), "1");
 }
 
+TEST_F(StatementExecution, SelectIntoWritesANewTable) {
+  Run("CREATE TABLE t (id INTEGER, g INTEGER, s VARCHAR(10), note MEMO, PRIMARY KEY (id))");
+  Run("INSERT INTO t VALUES (1, 2, 'bir', 'not'), (2, 1, 'iki', NULL), (3, 2, 'uc', 'uzun not')");
+  const struct {
+    const char* sql;
+    const char* table;
+    const char* rows;
+  } cases[] = {
+      {"SELECT s, id, note INTO r1 FROM t WHERE g = 2 ORDER BY id DESC", "r1", "uc,3,uzun not;bir,1,not"},
+      {"SELECT g, COUNT(*) AS n, MAX(s) INTO MEMORY r2 FROM t GROUP BY g", "r2", "1,1,iki;2,2,uc"},
+      {"SELECT DISTINCT g INTO r3 FROM t WHERE id > 5", "r3", ""},
+      {"SELECT id * 10 AS k INTO r4 FROM (SELECT id FROM t WHERE id < 3) d", "r4", "10;20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    EXPECT_EQ(Rows(c.table), c.rows);
+  }
+  // The new table is an ordinary table: it takes changes and keeps its column names.
+  EXPECT_EQ(Run("UPDATE r2 SET n = n + 1 WHERE g = 1"), 1);
+  EXPECT_EQ(Rows("r2"), "1,2,iki;2,2,uc");
+  EXPECT_EQ(Code("SELECT s INTO r1 FROM t"), 10515);
+  EXPECT_EQ(Rows("r1"), "uc,3,uzun not;bir,1,not");
+  Run("START TRANSACTION");
+  EXPECT_EQ(Code("SELECT s INTO r5 FROM t"), 20182);
+  Run("ROLLBACK");
+  EXPECT_EQ(Code("SELECT s INTO r6 FROM t UNION SELECT s FROM t"), 20272);
+  EXPECT_EQ(Code("SELECT s INTO r6 FROM t WHERE s IN (SELECT s INTO r7 FROM t)"), 40623);
+  EXPECT_EQ(Code("SELECT * FROM r6"), 10028);
+}
+
 TEST_F(StatementExecution, QueryWithoutDatabaseOnlyParses) {
   TKRVStatementQuery parseOnly;
   TKRVSQLProcessor processor(parseOnly);

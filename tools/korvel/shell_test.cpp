@@ -139,6 +139,10 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
        "CREATE TABLE t (a INTEGER, PRIMARY KEY (a));\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\n"
        "INSERT INTO t VALUES (2), (1);\nINSERT INTO t VALUES (3);\nCOMMIT;\nSELECT * FROM t;\n",
        "1\r\n3\r\n", "Native error: 30319", 1},
+      {"SELECT INTO makes a table", {"-csv"},
+       "CREATE TABLE t (a INTEGER, s VARCHAR(5));\nINSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'x');\n"
+       "SELECT s, COUNT(*) AS n INTO counts FROM t GROUP BY s;\n.tables\nSELECT * FROM counts;\n",
+       "x,2\r\ny,1\r\ncounts\nt\nx,2\r\ny,1\r\n", "", 0},
       {"a nested START", {}, "START TRANSACTION;\nSTART TRANSACTION;\n", "", "Native error: 40657", 1},
       {"ROLLBACK without a transaction", {}, "ROLLBACK;\n", "", "Native error: 20229", 1},
       {"a table statement inside a transaction", {}, "START TRANSACTION;\nCREATE TABLE t (a INTEGER);\n.tables\n", "",
