@@ -143,6 +143,8 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
        "CREATE TABLE t (a INTEGER, s VARCHAR(5));\nINSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'x');\n"
        "SELECT s, COUNT(*) AS n INTO counts FROM t GROUP BY s;\n.tables\nSELECT * FROM counts;\n",
        "x,2\r\ny,1\r\ncounts\nt\nx,2\r\ny,1\r\n", "", 0},
+      {"memo text in Turkish letters", {}, "CREATE TABLE m (n MEMO);\nINSERT INTO m VALUES ('\xC3\xA7" "ay \xC4\x9F\xC3\xBC\xC5\x9F');\nSELECT n FROM m;\n",
+       "\xC3\xA7" "ay \xC4\x9F\xC3\xBC\xC5\x9F\n", "", 0},
       {"a nested START", {}, "START TRANSACTION;\nSTART TRANSACTION;\n", "", "Native error: 40657", 1},
       {"ROLLBACK without a transaction", {}, "ROLLBACK;\n", "", "Native error: 20229", 1},
       {"a table statement inside a transaction", {}, "START TRANSACTION;\nCREATE TABLE t (a INTEGER);\n.tables\n", "",
