@@ -1,6 +1,7 @@
 // INSERT, UPDATE and DELETE against SQLite: generated statements on one table of integers,
 // floats (quarters, so that every sum and product is exact) and lower-case ASCII text, with
-// WHERE conditions on each kind of column, run on both engines; after every statement both
+// WHERE conditions on each kind of column (and INSERT ... SELECT, IN sub-selects and a
+// sub-select in SET over the table itself), run on both engines; after every statement both
 // must have failed or both changed the same number of rows, and the tables must hold the
 // same rows. Statements also run in transactions that end in COMMIT or ROLLBACK.
 //
@@ -142,7 +143,7 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
     }
   };
   auto change = [&]() -> std::string {
-    switch (pick(0, 9)) {
+    switch (pick(0, 12)) {
       case 0:
       case 1: return "INSERT INTO " + t + " VALUES " + row();
       case 2: return "INSERT INTO " + t + " VALUES " + row() + ", " + row() + ", " + row();
@@ -155,7 +156,13 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
       case 6: return "UPDATE " + t + " SET id = " + std::to_string(pick(0, 60)) + " WHERE " + condition();
       case 7: return "UPDATE " + t + " SET f = g - f, g = id - g";
       case 8: return "DELETE FROM " + t + " WHERE " + condition();
-      default: return pick(0, 5) == 0 ? "DELETE FROM " + t : "DELETE FROM " + t + " WHERE " + condition();
+      case 9: return pick(0, 5) == 0 ? "DELETE FROM " + t : "DELETE FROM " + t + " WHERE " + condition();
+      // Sub-selects over the table itself: read before the statement changes anything.
+      case 10: return "INSERT INTO " + t + " SELECT id + " + std::to_string(pick(1, 70)) + ", g, s, f FROM " + t +
+                      " WHERE " + condition();
+      case 11: return "DELETE FROM " + t + " WHERE g IN (SELECT g FROM " + t + " WHERE " + condition() + ")";
+      default: return "UPDATE " + t + " SET g = (SELECT COUNT(*) FROM " + t + " WHERE s = " + text() + ") WHERE " +
+                      condition();
     }
   };
 
