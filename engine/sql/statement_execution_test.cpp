@@ -345,6 +345,27 @@ TEST_F(StatementExecution, ClosingTheDatabaseInATransactionRollsItBack) {
   EXPECT_EQ(Rows("t"), "1");
 }
 
+TEST_F(StatementExecution, AnOpenTableReadsTheRolledBackRows) {
+  Run("CREATE TABLE t (a INTEGER, INDEX by_a (a DESC)); INSERT INTO t VALUES (1), (2)");
+  TKRVTable& t = MemoryTable("t");
+  t.SetIndexName("by_a");
+  t.Open();
+  auto read = [&] {
+    std::string out;
+    for (t.First(); !t.Eof(); t.Next()) out += t.Fields()[0]->AsString() + ";";
+    return out;
+  };
+  Run("START TRANSACTION; INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1");
+  t.Refresh();
+  EXPECT_EQ(read(), "3;2;");
+  // The table stands on a row the rollback takes away.
+  t.First();
+  Run("ROLLBACK");
+  t.Refresh();
+  EXPECT_EQ(read(), "2;1;");
+  t.Close();
+}
+
 TEST_F(StatementExecution, SelectIntoWritesANewTable) {
   Run("CREATE TABLE t (id INTEGER, g INTEGER, s VARCHAR(10), note MEMO, PRIMARY KEY (id))");
   Run("INSERT INTO t VALUES (1, 2, 'bir', 'not'), (2, 1, 'iki', NULL), (3, 2, 'uc', 'uzun not')");
