@@ -1,5 +1,6 @@
 // INSERT, UPDATE and DELETE against SQLite: generated statements on one table of integers,
-// floats (quarters, so that every sum and product is exact) and lower-case ASCII text, with
+// floats (quarters, so that every sum and product is exact), lower-case ASCII text and a
+// memo (never compared), with
 // WHERE conditions on each kind of column (and INSERT ... SELECT, IN sub-selects and a
 // sub-select in SET over the table itself), run on both engines; after every statement both
 // must have failed or both changed the same number of rows, and the tables must hold the
@@ -7,8 +8,8 @@
 //
 // Seed kinds: seed % 4 == 0 a primary key on id and indexes (on g, on s and f), so that
 // changes are refused for a repeated key and the whole statement must then change nothing;
-// seed % 4 == 2 the two indexes alone; odd seeds no index. No column holds NULL: a column
-// compared with a constant reads NULL as smaller than every value in this engine.
+// seed % 4 == 2 the two indexes alone; odd seeds no index. No compared column holds NULL: a
+// column compared with a constant reads NULL as smaller than every value in this engine.
 //
 // The suite runs seeds 1-4. KORVEL_DIFF_SEEDS=n runs n seeds from KORVEL_DIFF_SEED_START.
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ class ChangeDifferential : public testing::EngineTest {
     ASSERT_EQ(ok, peerOk) << "engine: " << error << " / SQLite: " << peerError;
     const bool changesRows = sql.starts_with("INSERT") || sql.starts_with("UPDATE") || sql.starts_with("DELETE");
     if (ok && changesRows) EXPECT_EQ(rows, lite.Changes());
-    const std::string select = "SELECT id, g, s, CAST(f * 4 AS INTEGER) FROM " + table;
+    const std::string select = "SELECT id, g, s, CAST(f * 4 AS INTEGER), m FROM " + table;
     std::vector<std::string> expected = lite.Rows(select);
     std::vector<std::string> actual = EngineRows(select);
     std::sort(expected.begin(), expected.end());
@@ -98,8 +99,10 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
   const char* const texts[] = {"a", "b", "ab", "ba", "abc", "c"};
   auto text = [&] { return std::string("'") + texts[pick(0, 5)] + "'"; };
   auto quarter = [&] { return std::to_string(pick(-40, 40)) + "." + std::to_string(pick(0, 3) * 25); };
+  auto memo = [&] { return pick(0, 3) == 0 ? std::string("NULL") : "'" + std::string(texts[pick(0, 5)]) + " not'"; };
   auto row = [&] {
-    return "(" + std::to_string(pick(0, 60)) + ", " + std::to_string(pick(0, 6)) + ", " + text() + ", " + quarter() + ")";
+    return "(" + std::to_string(pick(0, 60)) + ", " + std::to_string(pick(0, 6)) + ", " + text() + ", " + quarter() +
+           ", " + memo() + ")";
   };
   const std::string t = "D" + std::to_string(seed);
   const bool keyed = seed % 4 == 0;
@@ -107,9 +110,9 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
   SCOPED_TRACE("seed " + std::to_string(seed));
 
   Sqlite lite;
-  const std::string create = "CREATE TABLE " + t + " (id INTEGER, g INTEGER, s VARCHAR(8), f FLOAT" +
-                             (keyed ? ", PRIMARY KEY (id))" : ")");
-  Both(lite, create, create, t);
+  const std::string columns = "id INTEGER, g INTEGER, s VARCHAR(8), f FLOAT, m ";
+  const std::string key = keyed ? ", PRIMARY KEY (id))" : ")";
+  Both(lite, "CREATE TABLE " + t + " (" + columns + "MEMO" + key, "CREATE TABLE " + t + " (" + columns + "TEXT" + key, t);
   if (indexed) {
     for (const std::string index : {"CREATE INDEX ig" + t + " ON " + t + " (g)",
                                     "CREATE INDEX isf" + t + " ON " + t + " (s, f DESC)"})
@@ -150,7 +153,8 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
       case 3: return "INSERT INTO " + t + " (s, f, g, id) VALUES (" + text() + ", " + quarter() + ", 1, " +
                      std::to_string(pick(0, 60)) + ")";
       case 4: return "UPDATE " + t + " SET g = g + " + std::to_string(pick(1, 3)) + " WHERE " + condition();
-      case 5: return "UPDATE " + t + " SET s = " + text() + ", f = " + quarter() + " WHERE " + condition();
+      case 5: return "UPDATE " + t + " SET s = " + text() + ", f = " + quarter() + ", m = " + memo() + " WHERE " +
+                     condition();
       // A key given to every matching row: refused with a primary key when two rows match or
       // another row holds it, whatever order the rows are changed in.
       case 6: return "UPDATE " + t + " SET id = " + std::to_string(pick(0, 60)) + " WHERE " + condition();
@@ -158,7 +162,7 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
       case 8: return "DELETE FROM " + t + " WHERE " + condition();
       case 9: return pick(0, 5) == 0 ? "DELETE FROM " + t : "DELETE FROM " + t + " WHERE " + condition();
       // Sub-selects over the table itself: read before the statement changes anything.
-      case 10: return "INSERT INTO " + t + " SELECT id + " + std::to_string(pick(1, 70)) + ", g, s, f FROM " + t +
+      case 10: return "INSERT INTO " + t + " SELECT id + " + std::to_string(pick(1, 70)) + ", g, s, f, m FROM " + t +
                       " WHERE " + condition();
       case 11: return "DELETE FROM " + t + " WHERE g IN (SELECT g FROM " + t + " WHERE " + condition() + ")";
       default: return "UPDATE " + t + " SET g = (SELECT COUNT(*) FROM " + t + " WHERE s = " + text() + ") WHERE " +
