@@ -930,6 +930,7 @@ constexpr KRVMessage kCatalogue[] = {
     {40656, "%s changes the rows of one table only"},
     {40657, "Database is already in transaction"},
     {40658, "Cannot create unique index '%s': table '%s' holds duplicate keys"},
+    {40659, "Cannot change in-memory table '%s' inside a transaction of another database: ROLLBACK would not undo it"},
     // The programs' question table and the editor's settings.
     {40700, "Table '%s' already exists"},
     {40701, "Cannot write the settings file '%s': %s"},

@@ -24,6 +24,9 @@ TKRVStatementTarget::TKRVStatementTarget(TKRVStatementQuery& query, std::string_
   if (!database->Connected()) database->Open();
   const bool memoryWanted = inMemory || query.InMemory();
   if (memoryWanted && database->LocalSession()->DatabaseName() != kMemoryDatabase) {
+    // The in-memory database is reached through a component of its own, outside the query
+    // database's transaction.
+    if (database->InTransaction()) throw KRVError(40659, tableName_);
     TKRVSession* session = database->Session();
     database_ = &(session != nullptr ? *session : Sessions().DefaultSession()).OpenDatabase(kMemoryDatabase, nullptr);
     openedMemory_ = true;

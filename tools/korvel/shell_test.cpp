@@ -123,6 +123,10 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
       {".check on the in-memory database", {}, ".check\n", "", "Error: .check needs a database file", 1},
       {"ROLLBACK on a database file", {"-csv", "quiz.eda"},
        "START TRANSACTION;\nINSERT INTO t (a) VALUES (7);\nROLLBACK;\nSELECT COUNT(*) FROM t;\n", "1\r\n", "", 0},
+      {"an in-memory table is not changed inside a file's transaction", {"-csv", "quiz.eda"},
+       "CREATE TABLE MEMORY m (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO MEMORY m VALUES (1);\nROLLBACK;\n"
+       "SELECT COUNT(*) FROM MEMORY m;\n",
+       "0\r\n", "Native error: 40659", 1},
       {"a transaction", {}, "CREATE TABLE t (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\nCOMMIT;\nCOMMIT;\n",
        "", "Native error: 20229", 1},
       {"ROLLBACK puts back rows and index order",
