@@ -1,8 +1,9 @@
 // Whole requests on arbitrary text: every statement is recognised and parsed into its
 // command or raises an engine error, and the parse depth is given back either way; a query
 // expression writes text that parses back to the same text; the processor runs the request
-// on a query that only parses, and then on a small in-memory database (a table with an index
-// and three rows, made again before every input), to an engine error or a result.
+// on a query that only parses, and then on a small in-memory database (a table with an index,
+// a memo column and three rows, made again before every input; a transaction the input left
+// open is rolled back first), to an engine error or a result.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -68,8 +69,8 @@ class FuzzDatabase {
     }
     TKRVSQLProcessor processor(query_);
     processor.SetSQLText(
-        "CREATE TABLE t (a INTEGER, b VARCHAR(20) DEFAULT 'x', c FLOAT NOT NULL, PRIMARY KEY (a), INDEX ib (b));"
-        "INSERT INTO t VALUES (1, 'bir', 1.5), (2, 'iki', -2), (3, NULL, 0)");
+        "CREATE TABLE t (a INTEGER, b VARCHAR(20) DEFAULT 'x', c FLOAT NOT NULL, d MEMO, PRIMARY KEY (a), INDEX ib (b));"
+        "INSERT INTO t VALUES (1, 'bir', 1.5, 'not'), (2, 'iki', -2, NULL), (3, NULL, 0, 'uzun')");
     processor.ExecSQL();
   }
 

@@ -416,10 +416,17 @@ void TKRVDataSet::WriteFieldValue(TField* field, TKRVVariant& value) {
   const TKRVFieldDef& f = cursor_->TableFieldDefs().GetItem(map.TableFieldNo);
   if (IsBlobType(f.StorageType())) {
     TKRVBLOBStream stream(*this, field, platform::bmWrite);
-    if (!value.IsNull()) {
+    if (value.IsNull()) return;
+    if (IsBlobType(value.DataType())) {
       value.ConvertTo(f.StorageType());
       stream.WriteBuffer(value.Data(), value.DataSize());
+      return;
     }
+    // Any other value is stored as its text (UTF-16 in a wide memo), without the terminator.
+    const bool wide = f.StorageType() == stWideMemo;
+    value.ConvertTo(wide ? stWideString : stString);
+    const int32_t terminator = wide ? 2 : 1;
+    stream.WriteBuffer(value.Data(), std::max(0, value.DataSize() - terminator));
     return;
   }
   uint8_t* record = ActiveRecordBuffer();

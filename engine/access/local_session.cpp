@@ -1,5 +1,6 @@
 #include "engine/access/local_session.h"
 
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 
@@ -91,6 +92,13 @@ void TKRVLocalSession::Connect() {
 
 void TKRVLocalSession::Disconnect() noexcept {
   if (database_ == nullptr) return;
+  if (inTransaction_) {
+    // A transaction still running when the session leaves is rolled back.
+    try {
+      RollbackJournal();
+    } catch (...) {
+    }
+  }
   inTransaction_ = false;
   if (disk_ == nullptr) {
     database_->RemoveSession(*this);
@@ -138,7 +146,10 @@ bool TKRVLocalSession::TableExists(std::string_view tableName) {
   return database_ != nullptr && database_->TableExists(tableName);
 }
 
-void TKRVLocalSession::StartTransaction() { inTransaction_ = true; }
+void TKRVLocalSession::StartTransaction() {
+  BeginJournal();
+  inTransaction_ = true;
+}
 
 void TKRVLocalSession::Commit(bool flush) {
   if (!inTransaction_) throw KRVError(20229);
@@ -147,17 +158,26 @@ void TKRVLocalSession::Commit(bool flush) {
   } else if (database_ != nullptr) {
     database_->ApplyChanges(SessionID());
   }
+  CommitJournal();
   inTransaction_ = false;
 }
 
 void TKRVLocalSession::Rollback() {
   if (!inTransaction_) throw KRVError(20229);
+  // The transaction ends whatever fails on the way; the first failure is raised.
+  inTransaction_ = false;
+  std::exception_ptr failure;
+  try {
+    RollbackJournal();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (disk_ != nullptr) {
     disk_->Rollback(*this);
   } else if (database_ != nullptr) {
     database_->DiscardChanges(SessionID());
   }
-  inTransaction_ = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TKRVLocalSession::Flush() {

@@ -18,8 +18,10 @@
 // CreateDatabase (disconnected): 20092 "Cannot create database. Database is already open"
 // when the file is open in the process; an existing file is refused with 40400 "Database
 // file '%s' already exists" unless OverwriteExisting is set; then the file layer creates
-// it. Commit and Rollback outside a transaction: 20229. MEMORY and TEMP apply every change
-// at once, so a transaction there only sets the flag.
+// it. Commit and Rollback outside a transaction: 20229. In-memory tables apply every change
+// at once; while a transaction runs they record their changes in the session's transaction
+// journal, which Rollback reverses and Commit keeps. A session that disconnects inside a
+// transaction rolls it back.
 #pragma once
 
 #include <cstdint>

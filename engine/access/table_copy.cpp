@@ -7,13 +7,15 @@
 
 namespace korvel {
 
-void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSession& target, std::string& errors) {
+void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSession& target, std::string& errors,
+               std::string_view targetName) {
   TKRVLocalCursorOptions options;
   options.TableName = std::string(tableName);
   TKRVLocalCursor from(source);
   from.SetOptions(options);
   from.OpenTable();
   TKRVLocalCursor to(target);
+  if (!targetName.empty()) options.TableName = std::string(targetName);
   to.SetOptions(options);
   to.TableFieldDefs().Assign(from.TableFieldDefs());
   to.TableFieldDefs().ComputeOffsets();

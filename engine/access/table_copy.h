@@ -1,6 +1,7 @@
-// Copying a table into another database: a new table of the same name with the source's
-// fields, persistent indexes and constraints, then every row, field by field (BLOB values
-// through the tables' BLOB data). A table of that name in the target is replaced. A field
+// Copying a table into another database: a new table (of the same name unless `targetName`
+// is given) with the source's fields, persistent indexes and constraints, then every row,
+// field by field (BLOB values through the tables' BLOB data). A table of that name in the
+// target is replaced. A field
 // that cannot be copied is left NULL and a row that the target refuses is skipped; both
 // are reported in `errors`, one line each, and the copy goes on:
 //   Error copying table "T". Record #n, field 'F' was copied with Null value due to error: ...
@@ -15,6 +16,7 @@ namespace korvel {
 
 class TKRVLocalSession;
 
-void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSession& target, std::string& errors);
+void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSession& target, std::string& errors,
+               std::string_view targetName = {});
 
 }  // namespace korvel

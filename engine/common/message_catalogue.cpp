@@ -880,6 +880,7 @@ constexpr KRVMessage kCatalogue[] = {
     {40201, "TSortedPageList.Insert - duplicate key = %d, itemCount = %d"},
     {40202, "Invalid memory pages in stream. Capacity = %d, MaxPageNo = %d, UsedPageCount = %d"},
     {40203, "Index key is too long. KeySize = %d, PageDataSize = %d"},
+    {40204, "Rollback cannot restore record %d of table '%s'"},
     // Table data and BLOB values of memory and temporary tables.
     {40300, "Invalid BLOB header. BlockCount = %d, UncompressedSize = %d, StoredSize = %d"},
     {40301, "Field '%s' is not a BLOB field"},
@@ -918,7 +919,7 @@ constexpr KRVMessage kCatalogue[] = {
     // Query execution.
     {40620, "Cannot execute %s: the query has no database session"},
     {40621, "Cannot read tables of the database file '%s': only the query's own database can be read"},
-    {40623, "Cannot execute SELECT INTO '%s': SELECT INTO is not available"},
+    {40623, "Cannot execute SELECT INTO '%s': only a statement's own SELECT writes a table"},
     {40624, "Cannot store a row of the query result in '%s'"},
     // Statement execution.
     {40650, "Cannot execute %s: the query has no database to run on"},
@@ -929,6 +930,7 @@ constexpr KRVMessage kCatalogue[] = {
     {40656, "%s changes the rows of one table only"},
     {40657, "Database is already in transaction"},
     {40658, "Cannot create unique index '%s': table '%s' holds duplicate keys"},
+    {40659, "Cannot change in-memory table '%s' inside a transaction of another database: ROLLBACK would not undo it"},
     // The programs' question table and the editor's settings.
     {40700, "Table '%s' already exists"},
     {40701, "Cannot write the settings file '%s': %s"},

@@ -140,6 +140,34 @@ void TKRVMemoryRecordManager::UndoInsert(int32_t, const TKRVRecordID& recordID) 
   lastInsert_.Slot = -1;
 }
 
+bool TKRVMemoryRecordManager::RestoreRecord(const uint8_t* buffer, const TKRVRecordID& recordID) {
+  const int32_t slot = recordID.Number;
+  if (buffer == nullptr || slot < 0 || IsLive(slot) || !EnsureCapacity(slot)) return false;
+  std::memcpy(FSlots.data() + static_cast<size_t>(slot) * static_cast<size_t>(FRecordSize), buffer,
+              static_cast<size_t>(FRecordSize));
+  // Slots beyond MaxSlot may carry any bit (a cleared table has none set): those the live
+  // range now takes in besides this one, and every slot below it, are marked free.
+  if (FRecordCount == 0) {
+    for (int32_t gap = 0; gap < slot; ++gap) SetFree(gap, true);
+    firstFreeHint_ = 0;
+    FMinSlot = FMaxSlot = slot;
+  } else {
+    for (int32_t gap = FMaxSlot + 1; gap < slot; ++gap) SetFree(gap, true);
+    for (int32_t gap = slot + 1; gap < FMinSlot; ++gap) SetFree(gap, true);
+    if (slot > FMaxSlot + 1) firstFreeHint_ = std::min(firstFreeHint_, FMaxSlot + 1);
+    if (slot + 1 < FMinSlot) firstFreeHint_ = std::min(firstFreeHint_, slot + 1);
+    FMinSlot = std::min(FMinSlot, slot);
+    FMaxSlot = std::max(FMaxSlot, slot);
+  }
+  SetFree(slot, false);
+  if (slot == firstFreeHint_) firstFreeHint_ = slot + 1;
+  FNoDeletions = false;
+  ++FRecordCount;
+  lastInsert_.Slot = -1;
+  Changed();
+  return true;
+}
+
 bool TKRVMemoryRecordManager::UpdateRecord(int32_t, const uint8_t* buffer, const TKRVRecordID& recordID) {
   // A freed slot inside MinSlot .. MaxSlot holds no record: writing it would report a
   // record that does not exist as updated.

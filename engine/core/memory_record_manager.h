@@ -44,6 +44,9 @@ class TKRVMemoryRecordManager : public TKRVBaseRecordManager {
   // outside MinSlot .. MaxSlot.
   int64_t GetApproximateRecNo(int32_t sessionID, const TKRVRecordID& recordID) override;
   void UndoInsert(int32_t sessionID, const TKRVRecordID& recordID) override;
+  // Puts a deleted record back into its own slot (a transaction's rollback). False (nothing
+  // changed) when the slot is live or the block cannot hold it.
+  bool RestoreRecord(const uint8_t* buffer, const TKRVRecordID& recordID);
 
   // Whether slot `slot` holds a record.
   bool IsLive(int32_t slot) const noexcept;

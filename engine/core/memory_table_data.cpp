@@ -9,6 +9,7 @@
 #include "engine/common/memory_manager.h"
 #include "engine/core/database_data.h"
 #include "engine/core/record_layout.h"
+#include "engine/core/session.h"
 
 namespace korvel {
 
@@ -26,7 +27,10 @@ TKRVMemoryTableData::TKRVMemoryTableData(TKRVDatabaseData& database, std::string
   SetTemporaryFlag(1);
 }
 
-TKRVMemoryTableData::~TKRVMemoryTableData() { FreeAllBlobs(); }
+TKRVMemoryTableData::~TKRVMemoryTableData() {
+  for (TKRVTransactionJournal* journal : journals_) journal->ForgetTable(*this);
+  FreeAllBlobs();
+}
 
 TKRVMemoryRecordManager& TKRVMemoryTableData::MemoryRecordManager() const {
   if (!HasRecordManager()) throw KRVError(10009);
@@ -81,9 +85,32 @@ void TKRVMemoryTableData::FreeAllBlobs() noexcept {
 
 void TKRVMemoryTableData::EmptyTable(TKRVTableCursor& cursor) {
   TAccess access(*this);
+  TKRVTransactionJournal* journal = JournalOf(cursor);
+  if (journal == nullptr) {
+    TKRVTableData::EmptyTable(cursor);
+    FreeAllBlobs();
+    MemoryRecordManager().Clear(cursor.SessionID());
+    FinishChange(cursor);
+    return;
+  }
+  // Every record becomes a journaled delete; the copies are made before anything changes.
+  struct TRemoved {
+    TKRVRecordID ID;
+    KRVBuffer Record;
+    std::vector<void*> Blocks;
+  };
+  std::vector<TRemoved> removed;
+  removed.reserve(static_cast<size_t>(MemoryRecordManager().RecordCount()));
+  MemoryRecordManager().ForEachLiveSlot([&](int32_t slot, const uint8_t* record) {
+    KRVBuffer copy(static_cast<size_t>(MemoryRecordManager().RecordSize()));
+    std::memcpy(copy.data(), record, copy.size());
+    removed.push_back(TRemoved{TKRVRecordID{slot, 0}, std::move(copy), ReplacedBlocks(record, nullptr)});
+  });
+  journal->Reserve(*this, removed.size());
   TKRVTableData::EmptyTable(cursor);
-  FreeAllBlobs();
   MemoryRecordManager().Clear(cursor.SessionID());
+  for (TRemoved& r : removed)
+    journal->Record(*this, TKRVTransactionJournal::TChange::Deleted, r.ID, std::move(r.Record), std::move(r.Blocks));
   FinishChange(cursor);
 }
 
@@ -112,7 +139,9 @@ int64_t TKRVMemoryTableData::GetPhysicalRecNo(TKRVTableCursor& cursor) {
 
 // ---- record operations ----
 
-void TKRVMemoryTableData::PrepareChange(TKRVTableCursor&) {
+void TKRVMemoryTableData::PrepareChange(TKRVTableCursor&) { ReserveForChange(); }
+
+void TKRVMemoryTableData::ReserveForChange() {
   const int indexes = IndexManager().IndexDefs().Count();
   if (indexes == 0) return;
   // A change of an index adds at most one page per level and one more at the root; a tree
@@ -131,24 +160,142 @@ bool TKRVMemoryTableData::InsertRecord(TKRVTableCursor& cursor) {
   TAccess access(*this);
   if (!HasRecordManager()) throw KRVError(10010);
   if (cursor.RecordBuffer() == nullptr) throw KRVError(10018);
-  return InsertRecordSteps(cursor);
+  TKRVTransactionJournal* journal = JournalOf(cursor);
+  if (journal != nullptr) journal->Reserve(*this);
+  if (!InsertRecordSteps(cursor)) return false;
+  if (journal != nullptr) journal->Record(*this, TKRVTransactionJournal::TChange::Inserted, cursor.RecordID(), {}, {});
+  return true;
 }
+
+namespace {
+
+// Sets a flag for a scope.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 bool TKRVMemoryTableData::UpdateRecord(TKRVTableCursor& cursor) {
   TAccess access(*this);
   if (!HasRecordManager()) throw KRVError(10014);
   if (cursor.RecordBuffer() == nullptr) throw KRVError(10017);
-  return UpdateRecordSteps(cursor);
+  TKRVTransactionJournal* journal = JournalOf(cursor);
+  const TKRVRecordID id = cursor.RecordID();
+  if (journal == nullptr || !MemoryRecordManager().IsLive(id.Number)) return UpdateRecordSteps(cursor);
+  journal->Reserve(*this);
+  KRVBuffer old = CopyOfRecord(id);
+  std::vector<void*> replaced = ReplacedBlocks(old.data(), cursor.RecordBuffer());
+  {
+    TFlagScope keep(journalKeepsBlocks_);
+    if (!UpdateRecordSteps(cursor)) return false;
+  }
+  journal->Record(*this, TKRVTransactionJournal::TChange::Updated, id, std::move(old), std::move(replaced));
+  return true;
 }
 
 bool TKRVMemoryTableData::DeleteRecord(TKRVTableCursor& cursor) {
   TAccess access(*this);
   if (!HasRecordManager()) throw KRVError(10013);
-  return DeleteRecordSteps(cursor);
+  TKRVTransactionJournal* journal = JournalOf(cursor);
+  const TKRVRecordID id = cursor.RecordID();
+  if (journal == nullptr || cursor.Bof() || cursor.Eof() || !MemoryRecordManager().IsLive(id.Number))
+    return DeleteRecordSteps(cursor);
+  journal->Reserve(*this);
+  KRVBuffer old = CopyOfRecord(id);
+  std::vector<void*> blocks = ReplacedBlocks(old.data(), nullptr);
+  {
+    TFlagScope keep(journalKeepsBlocks_);
+    if (!DeleteRecordSteps(cursor)) return false;
+  }
+  journal->Record(*this, TKRVTransactionJournal::TChange::Deleted, id, std::move(old), std::move(blocks));
+  return true;
+}
+
+void TKRVMemoryTableData::RecordDeleted(uint8_t* oldRecord) {
+  if (!journalKeepsBlocks_) TKRVTableData::RecordDeleted(oldRecord);
+}
+
+// ---- the transaction journal ----
+
+TKRVTransactionJournal* TKRVMemoryTableData::JournalOf(const TKRVTableCursor& cursor) noexcept {
+  const TKRVBaseSession* session = cursor.Session();
+  return session == nullptr ? nullptr : session->TransactionJournal();
+}
+
+void TKRVMemoryTableData::JoinJournal(TKRVTransactionJournal& journal) { journals_.push_back(&journal); }
+
+void TKRVMemoryTableData::LeaveJournal(TKRVTransactionJournal& journal) noexcept { std::erase(journals_, &journal); }
+
+std::vector<void*> TKRVMemoryTableData::ReplacedBlocks(const uint8_t* oldRecord, const uint8_t* newRecord) const {
+  std::vector<void*> blocks;
+  if (!FieldManager().HasBlobFields()) return blocks;
+  const TKRVFieldDefs& fields = FieldDefs();
+  for (int i = 0; i < fields.Count(); ++i) {
+    const TKRVFieldDef& f = fields.GetItem(i);
+    if (!IsBlobType(f.StorageType()) || IsFieldNull(oldRecord, i)) continue;
+    void* old = BlobBlock(oldRecord, f);
+    const uint8_t* now = newRecord == nullptr || IsFieldNull(newRecord, i) ? nullptr : BlobBlock(newRecord, f);
+    if (old != nullptr && old != now) blocks.push_back(old);
+  }
+  return blocks;
+}
+
+KRVBuffer TKRVMemoryTableData::CopyOfRecord(const TKRVRecordID& id) const {
+  const uint8_t* stored = MemoryRecordManager().RecordAt(id.Number);
+  if (stored == nullptr) throw KRVError(40204, id.Number, TableName());
+  KRVBuffer copy(static_cast<size_t>(MemoryRecordManager().RecordSize()));
+  std::memcpy(copy.data(), stored, copy.size());
+  return copy;
+}
+
+void TKRVMemoryTableData::RevertInsert(int32_t sessionID, const TKRVRecordID& id) {
+  TAccess access(*this);
+  KRVBuffer current = CopyOfRecord(id);
+  ReserveForChange();
+  IndexManager().DeleteKeys(TKRVIndexRow{sessionID, current.data(), nullptr, id});
+  TKRVRecordID deleted = id;
+  MemoryRecordManager().DeleteRecord(sessionID, deleted);
+  FreeStoredBlocks(current.data());
+  FPageManager.ApplyChanges(sessionID);
+}
+
+void TKRVMemoryTableData::RevertUpdate(int32_t sessionID, const TKRVRecordID& id, const uint8_t* oldRecord) {
+  TAccess access(*this);
+  KRVBuffer current = CopyOfRecord(id);
+  const std::vector<void*> stored = ReplacedBlocks(current.data(), oldRecord);
+  ReserveForChange();
+  const TKRVIndexRow row{sessionID, oldRecord, current.data(), id};
+  IndexManager().UpdateKeys(row);
+  MemoryRecordManager().UpdateRecord(sessionID, oldRecord, id);
+  for (void* block : stored) TKRVMemoryManager::Instance().FreeMemNoThrow(block);
+  FPageManager.ApplyChanges(sessionID);
+}
+
+void TKRVMemoryTableData::RevertDelete(int32_t sessionID, const TKRVRecordID& id, const uint8_t* oldRecord) {
+  TAccess access(*this);
+  ReserveForChange();
+  if (!MemoryRecordManager().RestoreRecord(oldRecord, id)) throw KRVError(40204, id.Number, TableName());
+  try {
+    IndexManager().InsertKeys(TKRVIndexRow{sessionID, oldRecord, nullptr, id});
+  } catch (...) {
+    TKRVRecordID restored = id;
+    MemoryRecordManager().DeleteRecord(sessionID, restored);
+    FPageManager.ApplyChanges(sessionID);
+    throw;
+  }
+  FPageManager.ApplyChanges(sessionID);
 }
 
 void TKRVMemoryTableData::RecordUpdated(const uint8_t* oldRecord, const uint8_t* newRecord) {
-  if (!FieldManager().HasBlobFields()) return;
+  if (journalKeepsBlocks_ || !FieldManager().HasBlobFields()) return;
   const TKRVFieldDefs& fields = FieldDefs();
   for (int i = 0; i < fields.Count(); ++i) {
     const TKRVFieldDef& f = fields.GetItem(i);

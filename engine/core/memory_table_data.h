@@ -12,7 +12,10 @@
 // refused change never leaves the stored record without its value.
 //
 // Page changes are applied at the end of every operation, inside a transaction too: memory
-// pages are changed in place, so there is nothing a rollback could restore. Before a change
+// pages are changed in place, so there is nothing a page rollback could restore. Instead,
+// while the cursor's session runs a transaction, every insert, update and delete (and the
+// rows an empty-table removes) is recorded in the session's transaction journal, which
+// the table reverses record by record on rollback (transaction_journal.h). Before a change
 // touches any page, the page manager holds enough free pages and, under a memory limit, the
 // limit leaves room for the pages the change may copy; otherwise the change is refused with
 // 30004 before anything changed.
@@ -25,10 +28,12 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/memory_page_manager.h"
 #include "engine/core/memory_record_manager.h"
 #include "engine/core/table_data.h"
+#include "engine/core/transaction_journal.h"
 
 namespace korvel {
 
@@ -73,10 +78,22 @@ class TKRVMemoryTableData : public TKRVTableData {
   // The block a BLOB field of a record holds (nullptr for none).
   static uint8_t* BlobBlock(const uint8_t* record, const TKRVFieldDef& field) noexcept;
 
+  // --- the transaction journal ---
+  // A journal that holds entries of this table; it is told when the table goes away.
+  void JoinJournal(TKRVTransactionJournal& journal);
+  void LeaveJournal(TKRVTransactionJournal& journal) noexcept;
+  // Reverse one journaled change of the session: the inserted record goes, the updated one
+  // gets `oldRecord` back, the deleted one returns to its slot; the indexes follow and the
+  // page changes are applied. 40204 when the record is not where the journal left it.
+  void RevertInsert(int32_t sessionID, const TKRVRecordID& id);
+  void RevertUpdate(int32_t sessionID, const TKRVRecordID& id, const uint8_t* oldRecord);
+  void RevertDelete(int32_t sessionID, const TKRVRecordID& id, const uint8_t* oldRecord);
+
  protected:
   void PrepareChange(TKRVTableCursor& cursor) override;
   void FinishChange(TKRVTableCursor& cursor) override;
   void RecordUpdated(const uint8_t* oldRecord, const uint8_t* newRecord) override;
+  void RecordDeleted(uint8_t* oldRecord) override;
 
  private:
   static void SetBlobBlock(uint8_t* record, const TKRVFieldDef& field, const uint8_t* block) noexcept;
@@ -90,9 +107,22 @@ class TKRVMemoryTableData : public TKRVTableData {
   // Frees the blocks a stored record holds (without changing it).
   void FreeStoredBlocks(const uint8_t* record) noexcept;
   void FreeAllBlobs() noexcept;
+  // The blocks `oldRecord` holds that `newRecord` (nullptr: no record) does not.
+  std::vector<void*> ReplacedBlocks(const uint8_t* oldRecord, const uint8_t* newRecord) const;
+  // The free pages and memory a change of every index may need (30004 when short).
+  void ReserveForChange();
+  // The journal of the cursor's session while it runs a transaction, else nullptr.
+  static TKRVTransactionJournal* JournalOf(const TKRVTableCursor& cursor) noexcept;
+  // A copy of a live record (40204 when the slot holds none).
+  KRVBuffer CopyOfRecord(const TKRVRecordID& id) const;
 
   TKRVMemoryPageManager FPageManager;
   int32_t FGrowth;
+  // Journals holding entries of this table.
+  std::vector<TKRVTransactionJournal*> journals_;
+  // While a journaled change runs: the blocks it replaces or deletes go to the journal
+  // instead of being freed.
+  bool journalKeepsBlocks_ = false;
 };
 
 }  // namespace korvel

@@ -6,6 +6,15 @@ namespace korvel {
 
 TKRVBaseSession::~TKRVBaseSession() = default;
 
+void TKRVBaseSession::BeginJournal() { journal_ = std::make_unique<TKRVTransactionJournal>(FSessionID); }
+
+void TKRVBaseSession::CommitJournal() noexcept { journal_.reset(); }
+
+void TKRVBaseSession::RollbackJournal() {
+  std::unique_ptr<TKRVTransactionJournal> journal = std::move(journal_);
+  if (journal != nullptr) journal->Rollback();
+}
+
 namespace {
 
 // The one rule by which a named object stands for (objectID, name): an object addressed by

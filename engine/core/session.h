@@ -3,6 +3,10 @@
 // session obtained from each autoincrement sequence. The connection, table list and
 // transaction operations belong to the local session, which implements them.
 //
+// While a transaction runs the session holds a transaction journal (see
+// transaction_journal.h): in-memory tables record their changes there, so that the local
+// session's Rollback can reverse them and its Commit keep them.
+//
 // Named objects are found by object id or, for objects addressed by name (ObjectID -1), by
 // name without regard to case. A session is used by one thread at a time; the callers
 // serialise session-level look-ups.
@@ -13,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/transaction_journal.h"
 
 namespace korvel {
 
@@ -78,10 +84,21 @@ class TKRVBaseSession {
 
   int NamedObjectCount() const noexcept { return static_cast<int>(namedObjects_.size()); }
 
+  // The journal of the running transaction, or nullptr outside one.
+  TKRVTransactionJournal* TransactionJournal() const noexcept { return journal_.get(); }
+
   int32_t SessionID() const noexcept { return FSessionID; }
   void SetSessionID(int32_t id) noexcept { FSessionID = id; }
   bool MultiUser() const noexcept { return FMultiUser; }
   void SetMultiUser(bool v) noexcept { FMultiUser = v; }
+
+ protected:
+  // A new, empty journal (the transaction starts).
+  void BeginJournal();
+  // Keeps the journal's changes and drops it.
+  void CommitJournal() noexcept;
+  // Reverses the journal's changes and drops it (also when a step fails, which is raised).
+  void RollbackJournal();
 
  private:
   TKRVSessionNamedObject* FindNamedObject(int32_t objectID, std::string_view name) const;
@@ -89,6 +106,7 @@ class TKRVBaseSession {
   int32_t FSessionID = -1;
   bool FMultiUser = false;
   std::vector<std::unique_ptr<TKRVSessionNamedObject>> namedObjects_;
+  std::unique_ptr<TKRVTransactionJournal> journal_;
 };
 
 }  // namespace korvel

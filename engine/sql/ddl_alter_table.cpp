@@ -145,6 +145,11 @@ void CopyRows(TKRVLocalCursor& from, TKRVLocalCursor& to, const std::vector<int>
 void TKRVDDLAlterTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  switch (FAction) {
+    case aaRenameTable: target.RefuseInTransaction(20181, "RenameTable"); break;
+    case aaRenameColumn: target.RefuseInTransaction(20179, "RenameField"); break;
+    default: target.RefuseInTransaction(20180, "RestructureTable");
+  }
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   switch (FAction) {
     case aaRenameTable:

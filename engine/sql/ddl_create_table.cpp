@@ -28,6 +28,7 @@ void TKRVDDLCreateTable::Parse() {
 void TKRVDDLCreateTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  target.RefuseInTransaction(20182, "CreateTable");
   if (target.Exists()) {
     if (FIfNotExists) return;
     throw KRVError(30247, FTableName);

@@ -24,6 +24,7 @@ void TKRVDDLDropTable::Parse() {
 void TKRVDDLDropTable::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  target.RefuseInTransaction(20183, "DeleteTable");
   if (!target.Exists()) return;
   RunWithCause(30250, [&] { target.MakeCursor()->DeleteTable(); });
 }

@@ -96,6 +96,7 @@ void TKRVDDLDropIndex::Parse() {
 void TKRVDDLCreateIndex::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  target.RefuseInTransaction(20175, "AddIndex");
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   cursor->OpenTable();
   TKRVIndexDefs indexes;
@@ -121,6 +122,7 @@ bool TKRVDDLCreateIndex::RowsKeepUniqueKeys(TKRVLocalCursor& cursor) {
 void TKRVDDLDropIndex::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
+  target.RefuseInTransaction(20177, "DeleteIndex");
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   cursor->OpenTable();
   cursor->DeleteIndex(FIndexName);

@@ -156,7 +156,8 @@ TKRVQueryExecutor::TKRVQueryExecutor(TKRVStatementQuery& query, TKRVLocalSession
 
 TKRVQueryExecutor::~TKRVQueryExecutor() = default;
 
-std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::Run(TKRVSQLUnion& expression) {
+std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::Run(TKRVSQLUnion& expression, bool writesInto) {
+  if (writesInto && expression.Root().Operation == qoSelect) intoSelect_ = expression.Root().Select.get();
   std::unique_ptr<TKRVQueryRows> rows = RunNode(expression.Root());
   if (expression.Root().Operation != qoSelect) SortQueryRows(*rows, expression.SortKeys(), query_.Settings());
   return rows;
@@ -301,7 +302,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::Join(TKRVTableReference& refer
 // ---- one SELECT -----------------------------------------------------------------------------
 
 std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& select) {
-  if (!select.IntoTableName().empty()) throw KRVError(40623, select.IntoTableName());
+  if (!select.IntoTableName().empty() && &select != intoSelect_) throw KRVError(40623, select.IntoTableName());
   const TKRVEngineSettings& settings = query_.Settings();
 
   // FROM: references separated by commas are crossed.

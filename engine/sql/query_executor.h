@@ -69,7 +69,9 @@ class TKRVQueryExecutor {
   TKRVQueryExecutor& operator=(const TKRVQueryExecutor&) = delete;
   ~TKRVQueryExecutor();
 
-  std::unique_ptr<TKRVQueryRows> Run(TKRVSQLUnion& expression);
+  // `writesInto`: the caller writes the result into the INTO table of the expression's
+  // single SELECT; any other SELECT with INTO (a sub-select, a derived table) raises 40623.
+  std::unique_ptr<TKRVQueryRows> Run(TKRVSQLUnion& expression, bool writesInto = false);
   // One SELECT (INSERT ... SELECT).
   std::unique_ptr<TKRVQueryRows> Run(TKRVSQLSelect& select) { return RunSelect(select); }
 
@@ -97,6 +99,8 @@ class TKRVQueryExecutor {
   TKRVLocalSession& session_;
   TKRVExprSources outer_;
   std::unique_ptr<TKRVLocalSession> memorySession_;
+  // The SELECT whose INTO table the caller writes (nullptr: none).
+  const TKRVSQLSelect* intoSelect_ = nullptr;
 };
 
 // Sorts `rows` stably by `orderBy` resolved against its columns (30195 for an unknown one).

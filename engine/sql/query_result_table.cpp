@@ -5,6 +5,7 @@
 
 #include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
+#include "engine/access/table_copy.h"
 #include "engine/common/exception.h"
 #include "engine/sql/cursor_values.h"
 
@@ -52,5 +53,9 @@ void TKRVQueryResultTable::Store(TKRVQueryRows& rows) {
 }
 
 TKRVCursor* TKRVQueryResultTable::Cursor() const noexcept { return cursor_.get(); }
+
+void TKRVQueryResultTable::CopyInto(TKRVLocalSession& target, std::string_view tableName, std::string& errors) const {
+  CopyTable(*session_, cursor_->TableName(), target, errors, tableName);
+}
 
 }  // namespace korvel

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/sql/query_rows.h"
 
@@ -28,6 +30,9 @@ class TKRVQueryResultTable {
 
   void Store(TKRVQueryRows& rows);
   TKRVCursor* Cursor() const noexcept;
+  // Copies the stored result, structure and rows, into a new table `tableName` of `target`'s
+  // database (table_copy.h); rows the new table refuses are reported in `errors`.
+  void CopyInto(TKRVLocalSession& target, std::string_view tableName, std::string& errors) const;
 
  private:
   // Declared before the cursor, which reads it, so that it is freed after the cursor.

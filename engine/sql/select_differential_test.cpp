@@ -8,68 +8,20 @@
 // none, so the same queries run with and without index use. The suite runs seeds 1-3. KORVEL_DIFF_SEEDS=n runs n seeds from KORVEL_DIFF_SEED_START
 // (default 1): scripts and hands run as many as they like.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/sql/select_execution_test_support.h"
+#include "engine/sql/sqlite_peer_test_support.h"
 
 namespace korvel {
 namespace {
 
 using testing::MakeFields;
-
-std::vector<std::string> Split(const std::string& rows) {
-  std::vector<std::string> out;
-  if (rows.empty()) return out;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = rows.find(';', start);
-    out.push_back(rows.substr(start, end - start));
-    if (end == std::string::npos) return out;
-    start = end + 1;
-  }
-}
-
-class Sqlite {
- public:
-  Sqlite() { sqlite3_open(":memory:", &db_); }
-  ~Sqlite() { sqlite3_close(db_); }
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      ADD_FAILURE() << sql << ": " << (error ? error : "");
-      sqlite3_free(error);
-    }
-  }
-  // Rows as the statement tests write them.
-  std::vector<std::string> Rows(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-      return rows;
-    }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        if (i > 0) row += ',';
-        const unsigned char* text = sqlite3_column_text(statement, i);
-        row += text ? reinterpret_cast<const char*>(text) : "NULL";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using testing::Sqlite;
 
 class SelectDifferential : public testing::StatementTest {
  protected:
@@ -145,7 +97,7 @@ class SelectDifferential : public testing::StatementTest {
       std::vector<std::string> expected = lite.Rows(q.sql);
       std::vector<std::string> actual;
       try {
-        actual = Split(Rows(q.sql));
+        actual = testing::SplitRows(Rows(q.sql));
       } catch (const EKRVException& e) {
         ADD_FAILURE() << e.Message();
         continue;
@@ -160,11 +112,8 @@ class SelectDifferential : public testing::StatementTest {
 };
 
 TEST_F(SelectDifferential, GeneratedTablesAndQueries) {
-  const char* count = std::getenv("KORVEL_DIFF_SEEDS");
-  const char* start = std::getenv("KORVEL_DIFF_SEED_START");
-  const uint32_t first = start ? static_cast<uint32_t>(std::strtoul(start, nullptr, 10)) : 1;
-  const uint32_t seeds = count ? static_cast<uint32_t>(std::strtoul(count, nullptr, 10)) : 3;
-  for (uint32_t seed = first; seed < first + seeds; ++seed) RunSeed(seed);
+  const testing::SeedRange seeds = testing::DifferentialSeeds(3);
+  for (uint32_t seed = seeds.First; seed < seeds.First + seeds.Count; ++seed) RunSeed(seed);
 }
 
 }  // namespace

@@ -119,7 +119,10 @@ TEST_F(SelectExecution, Errors) {
       // Set operations pair columns only when the counts agree.
       {"SELECT k FROM P UNION SELECT k, w FROM Q", 10338},
       {"SELECT k, v FROM P EXCEPT SELECT k FROM Q", 10338},
-      {"SELECT a INTO R FROM T", 40623},
+      // INTO needs a database to write to; only a statement's own SELECT writes a table.
+      {"SELECT a INTO R FROM T", 40650},
+      {"SELECT a FROM T WHERE a IN (SELECT a INTO R FROM T)", 40623},
+      {"SELECT * FROM (SELECT a INTO R FROM T) d", 40623},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -26,16 +26,21 @@ class SessionQuery : public TKRVStatementQuery {
   TKRVLocalSession& session_;
 };
 
-// The rows of `cursor` from its first: values joined by ",", rows by ";", NULL as "NULL".
+// The rows of `cursor` from its first: values joined by ",", rows by ";", NULL as "NULL";
+// BLOB values whole when the cursor is a local cursor.
 inline std::string RowsText(TKRVCursor& cursor) {
   std::string out;
+  auto* local = dynamic_cast<TKRVLocalCursor*>(&cursor);
   cursor.First();
   while (cursor.GetRecord(grmNext) == grrOK) {
     if (!out.empty()) out += ';';
     for (int i = 0; i < cursor.TableFieldDefs().Count(); ++i) {
       if (i > 0) out += ',';
       TKRVVariant value;
-      cursor.GetFieldValue(value, i, true);
+      if (local != nullptr)
+        ReadCursorValue(*local, i, value);
+      else
+        cursor.GetFieldValue(value, i, true);
       out += value.IsNull() ? std::string("NULL") : value.AsString();
     }
   }

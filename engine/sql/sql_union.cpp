@@ -1,7 +1,10 @@
 #include "engine/sql/sql_union.h"
 
+#include "engine/access/local_cursor.h"
+#include "engine/access/local_session.h"
 #include "engine/common/exception.h"
 #include "engine/sql/query_executor.h"
+#include "engine/sql/statement_target.h"
 #include "engine/sql/sql_subquery.h"
 
 namespace korvel {
@@ -169,11 +172,36 @@ void TKRVSQLUnion::Execute(TKRVStatementQuery& query, bool, bool& readOnly) {
   result_.reset();
   TKRVLocalSession* session = query.ExecutionSession();
   if (session == nullptr) throw KRVError(40620, StatementName());
-  std::unique_ptr<TKRVQueryRows> rows = TKRVQueryExecutor(query, *session).Run(*this);
+  const bool into = !FIntoTableName.empty();
+  std::unique_ptr<TKRVQueryRows> rows = TKRVQueryExecutor(query, *session).Run(*this, into);
   auto result = std::make_unique<TKRVQueryResultTable>();
   result->Store(*rows);
   result_ = std::move(result);
   readOnly = true;
+  if (into) WriteInto(query);
+}
+
+void TKRVSQLUnion::WriteInto(TKRVStatementQuery& query) {
+  TKRVStatementTarget target(query, "SELECT INTO", FIntoDatabaseName, FIntoMemory, FIntoTableName);
+  target.RefuseInTransaction(20182, "CreateTable");
+  const std::string& databaseName = target.Session().DatabaseName();
+  if (target.Exists()) {
+    if (databaseName == "MEMORY") throw KRVError(10515, databaseName, FIntoTableName);
+    throw KRVError(30448, databaseName, FIntoTableName);
+  }
+  std::string errors;
+  try {
+    result_->CopyInto(target.Session(), FIntoTableName, errors);
+  } catch (const std::exception& error) {
+    errors = error.what();
+  }
+  if (errors.empty()) return;
+  try {
+    if (target.Exists()) target.MakeCursor()->DeleteTable();
+  } catch (...) {
+    // The copy's own error is the one to report.
+  }
+  throw KRVError(10403, errors);
 }
 
 std::unique_ptr<TKRVSubquery> TKRVStatementQuery::ParseSubquery(TKRVLexer& lexer) {

@@ -54,6 +54,7 @@ class TKRVSQLUnion : public TKRVSQLCursorCommand {
 
   // Runs the query expression (query_executor.h) and stores its rows in a TEMP table
   // (query_result_table.h); the result is read-only.
+  // With INTO, the result is also copied into a new table (WriteInto).
   void Execute(TKRVStatementQuery& query, bool requestLive, bool& readOnly) override;
   TKRVCursor* GetResultCursor() override { return result_ ? result_->Cursor() : nullptr; }
 
@@ -69,6 +70,12 @@ class TKRVSQLUnion : public TKRVSQLCursorCommand {
   std::unique_ptr<TKRVQueryExprNode> ParseSetOperation(TKRVQueryOperation operation,
                                                        std::unique_ptr<TKRVQueryExprNode> left, bool intersect);
   void WriteNode(std::string& out, const TKRVQueryExprNode& node) const;
+  // SELECT ... INTO [MEMORY] t: the result's structure and rows become the new table t of
+  // the query's database (the in-memory one with MEMORY or an in-memory query). A table that
+  // exists is not replaced (10515 in the in-memory database, else 30448); inside a
+  // transaction the new table is refused like CREATE TABLE (20182); a copy that fails raises
+  // 10403 with the cause and leaves no table behind.
+  void WriteInto(TKRVStatementQuery& query);
 
   std::unique_ptr<TKRVQueryExprNode> root_;
   // Whether the last primary read was a SELECT not in parentheses.

@@ -43,9 +43,11 @@ class StatementExecution : public testing::EngineTest {
     return 0;
   }
 
-  // The table's rows in its own order: fields joined by ",", rows by ";", NULL as "-".
-  std::string Rows(std::string_view table) {
+  // The table's rows in its own order (or the index's): fields joined by ",", rows by ";",
+  // NULL as "-".
+  std::string Rows(std::string_view table, const char* index = "") {
     TKRVTable& t = MemoryTable(table);
+    t.SetIndexName(index);
     t.Open();
     std::string out;
     for (t.First(); !t.Eof(); t.Next()) {
@@ -56,6 +58,13 @@ class StatementExecution : public testing::EngineTest {
       }
     }
     t.Close();
+    return out;
+  }
+
+  // The table's rows in physical order, then in the order of each named index, one line each.
+  std::string State(std::string_view table, std::initializer_list<const char*> indexes) {
+    std::string out = Rows(table);
+    for (const char* index : indexes) out += "\n" + Rows(table, index);
     return out;
   }
 
@@ -242,6 +251,150 @@ TEST_F(StatementExecution, Transactions) {
   EXPECT_GT(Code("INSERT INTO t VALUES (2), ('x')"), 0);
   EXPECT_EQ(Rows("t"), "1");
   Run("COMMIT");
+}
+
+TEST_F(StatementExecution, RollbackUndoesTheWholeTransaction) {
+  Run("CREATE TABLE t (id INTEGER, name VARCHAR(10), x FLOAT, note MEMO, PRIMARY KEY (id), INDEX by_name (name DESC, x))");
+  Run("INSERT INTO t VALUES (1, 'a', 1.5, 'bir'), (2, 'b', NULL, NULL), (3, 'a', -2, 'üç'), (4, 'c', 0, 'dört')");
+  // A freed slot below the last one, and equal names ordered by their rows.
+  Run("DELETE FROM t WHERE id = 2");
+  Run("INSERT INTO t VALUES (5, 'a', -2, NULL)");
+  const std::string before = State("t", {"C_PK$id", "by_name"});
+  ASSERT_EQ(before,
+            "1,a,1,5,bir;5,a,-2,-;3,a,-2,üç;4,c,0,dört\n"
+            "1,a,1,5,bir;3,a,-2,üç;4,c,0,dört;5,a,-2,-\n"
+            "4,c,0,dört;5,a,-2,-;3,a,-2,üç;1,a,1,5,bir");
+  const char* const transactions[] = {
+      "INSERT INTO t VALUES (6, 'b', 2, 'altı'), (7, 'a', -2, NULL)",
+      "UPDATE t SET name = 'z', note = 'değişti' WHERE x >= 0; UPDATE t SET id = id + 10",
+      "DELETE FROM t WHERE id IN (1, 3)",
+      "DELETE FROM t; INSERT INTO t VALUES (1, 'yeni', 9, 'yeni')",
+      "TRUNCATE TABLE t; INSERT INTO t VALUES (3, 'a', -2, 'üç')",
+      "INSERT INTO t VALUES (8, 'd', 1, 'x'); UPDATE t SET note = NULL; DELETE FROM t WHERE name = 'a'; "
+      "UPDATE t SET x = x * 2, note = 'son' WHERE id > 3",
+  };
+  for (const char* changes : transactions) {
+    SCOPED_TRACE(changes);
+    Run("START TRANSACTION");
+    Run(changes);
+    EXPECT_NE(State("t", {"C_PK$id", "by_name"}), before);
+    Run("ROLLBACK");
+    EXPECT_EQ(State("t", {"C_PK$id", "by_name"}), before);
+  }
+  // COMMIT keeps the changes, and a later ROLLBACK goes back to them only.
+  Run("START TRANSACTION; UPDATE t SET note = 'tamam' WHERE id = 4; DELETE FROM t WHERE id = 1; COMMIT");
+  const std::string committed = State("t", {"by_name"});
+  EXPECT_EQ(committed, "5,a,-2,-;3,a,-2,üç;4,c,0,tamam\n4,c,0,tamam;5,a,-2,-;3,a,-2,üç");
+  Run("START TRANSACTION; DELETE FROM t; ROLLBACK");
+  EXPECT_EQ(State("t", {"by_name"}), committed);
+}
+
+TEST_F(StatementExecution, AFailedStatementInATransactionIsUndoneAlone) {
+  Run("CREATE TABLE t (id INTEGER, s VARCHAR(5), PRIMARY KEY (id))");
+  Run("INSERT INTO t VALUES (1, 'a')");
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    Run("START TRANSACTION; INSERT INTO t VALUES (2, 'b')");
+    // The third row repeats a key: the statement's first two rows go with it.
+    EXPECT_EQ(Code("INSERT INTO t VALUES (3, 'c'), (4, 'd'), (1, 'e')"), 30319);
+    EXPECT_EQ(Code("UPDATE t SET id = 5"), 30319);
+    EXPECT_EQ(Rows("t"), "1,a;2,b");
+    EXPECT_TRUE(database_.InTransaction());
+    Run("UPDATE t SET s = s || '!' WHERE id = 2");
+    Run(commit ? "COMMIT" : "ROLLBACK");
+    EXPECT_EQ(Rows("t"), commit ? "1,a;2,b!" : "1,a");
+    if (commit) Run("DELETE FROM t WHERE id = 2; UPDATE t SET s = 'a'");
+  }
+  EXPECT_EQ(Rows("t"), "1,a");
+}
+
+TEST_F(StatementExecution, SchemaStatementsAreRefusedInsideATransaction) {
+  Run("CREATE TABLE t (a INTEGER, INDEX by_a (a)); INSERT INTO t VALUES (1)");
+  const struct {
+    const char* sql;
+    int code;
+  } cases[] = {
+      {"CREATE TABLE u (a INTEGER)", 20182},
+      {"CREATE TABLE IF NOT EXISTS t (a INTEGER)", 20182},
+      {"DROP TABLE t", 20183},
+      {"DROP TABLE IF EXISTS missing", 20183},
+      {"RENAME TABLE t TO u", 20181},
+      {"ALTER TABLE t RENAME TO u", 20181},
+      {"ALTER TABLE t RENAME COLUMN a TO b", 20179},
+      {"ALTER TABLE t ADD (b INTEGER)", 20180},
+      {"ALTER TABLE t DROP (a)", 20180},
+      {"CREATE INDEX i ON t (a)", 20175},
+      {"DROP INDEX t.by_a", 20177},
+  };
+  Run("START TRANSACTION; INSERT INTO t VALUES (2)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Code(c.sql), c.code);
+  }
+  Run("ROLLBACK");
+  EXPECT_EQ(Rows("t"), "1");
+  EXPECT_EQ(Code("DROP INDEX t.by_a"), 0);
+}
+
+TEST_F(StatementExecution, ClosingTheDatabaseInATransactionRollsItBack) {
+  Run("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)");
+  Run("START TRANSACTION; INSERT INTO t VALUES (2); UPDATE t SET a = 10 WHERE a = 1");
+  database_.Close();
+  database_.Open();
+  EXPECT_FALSE(database_.InTransaction());
+  EXPECT_EQ(Rows("t"), "1");
+}
+
+TEST_F(StatementExecution, AnOpenTableReadsTheRolledBackRows) {
+  Run("CREATE TABLE t (a INTEGER, INDEX by_a (a DESC)); INSERT INTO t VALUES (1), (2)");
+  TKRVTable& t = MemoryTable("t");
+  t.SetIndexName("by_a");
+  t.Open();
+  auto read = [&] {
+    std::string out;
+    for (t.First(); !t.Eof(); t.Next()) out += t.Fields()[0]->AsString() + ";";
+    return out;
+  };
+  Run("START TRANSACTION; INSERT INTO t VALUES (3); DELETE FROM t WHERE a = 1");
+  t.Refresh();
+  EXPECT_EQ(read(), "3;2;");
+  // The table stands on a row the rollback takes away.
+  t.First();
+  Run("ROLLBACK");
+  t.Refresh();
+  EXPECT_EQ(read(), "2;1;");
+  t.Close();
+}
+
+TEST_F(StatementExecution, SelectIntoWritesANewTable) {
+  Run("CREATE TABLE t (id INTEGER, g INTEGER, s VARCHAR(10), note MEMO, PRIMARY KEY (id))");
+  Run("INSERT INTO t VALUES (1, 2, 'bir', 'not'), (2, 1, 'iki', NULL), (3, 2, 'uc', 'uzun not')");
+  const struct {
+    const char* sql;
+    const char* table;
+    const char* rows;
+  } cases[] = {
+      {"SELECT s, id, note INTO r1 FROM t WHERE g = 2 ORDER BY id DESC", "r1", "uc,3,uzun not;bir,1,not"},
+      {"SELECT g, COUNT(*) AS n, MAX(s) INTO MEMORY r2 FROM t GROUP BY g", "r2", "1,1,iki;2,2,uc"},
+      {"SELECT DISTINCT g INTO r3 FROM t WHERE id > 5", "r3", ""},
+      {"SELECT id * 10 AS k INTO r4 FROM (SELECT id FROM t WHERE id < 3) d", "r4", "10;20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    EXPECT_EQ(Rows(c.table), c.rows);
+  }
+  // The new table is an ordinary table: it takes changes and keeps its column names.
+  EXPECT_EQ(Run("UPDATE r2 SET n = n + 1 WHERE g = 1"), 1);
+  EXPECT_EQ(Rows("r2"), "1,2,iki;2,2,uc");
+  EXPECT_EQ(Code("SELECT s INTO r1 FROM t"), 10515);
+  EXPECT_EQ(Rows("r1"), "uc,3,uzun not;bir,1,not");
+  Run("START TRANSACTION");
+  EXPECT_EQ(Code("SELECT s INTO r5 FROM t"), 20182);
+  Run("ROLLBACK");
+  EXPECT_EQ(Code("SELECT s INTO r6 FROM t UNION SELECT s FROM t"), 20272);
+  EXPECT_EQ(Code("SELECT s INTO r6 FROM t WHERE s IN (SELECT s INTO r7 FROM t)"), 40623);
+  EXPECT_EQ(Code("SELECT * FROM r6"), 10028);
 }
 
 TEST_F(StatementExecution, QueryWithoutDatabaseOnlyParses) {

@@ -24,6 +24,9 @@ TKRVStatementTarget::TKRVStatementTarget(TKRVStatementQuery& query, std::string_
   if (!database->Connected()) database->Open();
   const bool memoryWanted = inMemory || query.InMemory();
   if (memoryWanted && database->LocalSession()->DatabaseName() != kMemoryDatabase) {
+    // The in-memory database is reached through a component of its own, outside the query
+    // database's transaction.
+    if (database->InTransaction()) throw KRVError(40659, tableName_);
     TKRVSession* session = database->Session();
     database_ = &(session != nullptr ? *session : Sessions().DefaultSession()).OpenDatabase(kMemoryDatabase, nullptr);
     openedMemory_ = true;
@@ -49,6 +52,10 @@ TKRVLocalSession& TKRVStatementTarget::Session() const {
 bool TKRVStatementTarget::Exists() const { return Session().TableExists(tableName_); }
 
 bool TKRVStatementTarget::InTransaction() const { return Session().InTransaction(); }
+
+void TKRVStatementTarget::RefuseInTransaction(int code, std::string_view operation) const {
+  if (InTransaction()) throw KRVError(code, std::string(operation));
+}
 
 std::unique_ptr<TKRVTable> TKRVStatementTarget::OpenTable() const { return OpenTable(tableName_); }
 

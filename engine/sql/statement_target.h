@@ -10,7 +10,8 @@
 //
 // A database file named before the table ("file.table") raises 40651: statements reach
 // tables of the query's own database only, and a private database component for another
-// file is not made.
+// file is not made. An in-memory table of a query on another database cannot be changed
+// while that database is in a transaction (40659): the change would not be part of it.
 //
 // OpenTable answers a table object (TKRVTable) on the target, open, that the caller owns,
 // whose fields leave NOT NULL to the table's own check (30026, an engine error with its code);
@@ -47,6 +48,9 @@ class TKRVStatementTarget {
   bool Exists() const;
   // Whether the database is in a transaction.
   bool InTransaction() const;
+  // Schema changes are not part of a transaction: inside one they raise `code` ("Cannot
+  // perform '%s' operation on a database in transaction") naming `operation`.
+  void RefuseInTransaction(int code, std::string_view operation) const;
   std::unique_ptr<TKRVTable> OpenTable() const;
   // As OpenTable, for another table of the same database.
   std::unique_ptr<TKRVTable> OpenTable(std::string_view tableName) const;

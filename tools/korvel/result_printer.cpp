@@ -6,6 +6,7 @@
 
 #include "platform/db/data_set.h"
 #include "platform/db/field.h"
+#include "platform/text/code_page_1254.h"
 #include "platform/text/unicode_text.h"
 
 namespace korvel::shell {
@@ -184,6 +185,9 @@ void PrintJson(platform::TDataSet& dataSet, std::ostream& out) {
 std::string FieldText(const platform::TField& field, const std::string& null) {
   if (field.IsNull()) return null;
   if (IsFractional(field.DataType())) return NumberText(field.AsFloat());
+  // A memo field hands out its stored bytes, code page 1254 text like every string column.
+  if (field.DataType() == platform::ftMemo || field.DataType() == platform::ftFmtMemo)
+    return platform::Cp1254ToUtf8(field.AsString());
   return field.AsString();
 }
 

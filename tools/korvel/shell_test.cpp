@@ -121,8 +121,38 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
       {"-readonly on a missing file", {"-readonly", "none.eda"}, "", "", "Error: unable to open database \"none.eda\"", 1},
       {".open switches to a file and back", {"-csv"}, ".open quiz.eda\nSELECT a FROM t;\n.open\n.tables\n", "5\r\n", "", 0},
       {".check on the in-memory database", {}, ".check\n", "", "Error: .check needs a database file", 1},
+      {"ROLLBACK on a database file", {"-csv", "quiz.eda"},
+       "START TRANSACTION;\nINSERT INTO t (a) VALUES (7);\nROLLBACK;\nSELECT COUNT(*) FROM t;\n", "1\r\n", "", 0},
+      {"an in-memory table is not changed inside a file's transaction", {"-csv", "quiz.eda"},
+       "CREATE TABLE MEMORY m (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO MEMORY m VALUES (1);\nROLLBACK;\n"
+       "SELECT COUNT(*) FROM MEMORY m;\n",
+       "0\r\n", "Native error: 40659", 1},
       {"a transaction", {}, "CREATE TABLE t (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\nCOMMIT;\nCOMMIT;\n",
        "", "Native error: 20229", 1},
+      {"ROLLBACK puts back rows and index order",
+       {"-csv"},
+       "CREATE TABLE t (a INTEGER, s VARCHAR(5), INDEX by_s (s));\nINSERT INTO t VALUES (1, 'b'), (2, 'a');\n"
+       "START TRANSACTION;\nINSERT INTO t VALUES (3, 'c');\nUPDATE t SET s = 'z' WHERE a = 1;\n"
+       "DELETE FROM t WHERE a = 2;\nROLLBACK;\nSELECT * FROM t;\nSELECT s, a FROM t ORDER BY s;\n",
+       "1,b\r\n2,a\r\na,2\r\nb,1\r\n", "", 0},
+      {"COMMIT keeps them", {"-csv"},
+       "CREATE TABLE t (a INTEGER);\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\nDELETE FROM t;\n"
+       "INSERT INTO t VALUES (2);\nCOMMIT;\nSELECT * FROM t;\n",
+       "2\r\n", "", 0},
+      {"a failed statement inside a transaction goes alone", {"-csv"},
+       "CREATE TABLE t (a INTEGER, PRIMARY KEY (a));\nSTART TRANSACTION;\nINSERT INTO t VALUES (1);\n"
+       "INSERT INTO t VALUES (2), (1);\nINSERT INTO t VALUES (3);\nCOMMIT;\nSELECT * FROM t;\n",
+       "1\r\n3\r\n", "Native error: 30319", 1},
+      {"SELECT INTO makes a table", {"-csv"},
+       "CREATE TABLE t (a INTEGER, s VARCHAR(5));\nINSERT INTO t VALUES (1, 'x'), (2, 'y'), (3, 'x');\n"
+       "SELECT s, COUNT(*) AS n INTO counts FROM t GROUP BY s;\n.tables\nSELECT * FROM counts;\n",
+       "x,2\r\ny,1\r\ncounts\nt\nx,2\r\ny,1\r\n", "", 0},
+      {"memo text in Turkish letters", {}, "CREATE TABLE m (n MEMO);\nINSERT INTO m VALUES ('\xC3\xA7" "ay \xC4\x9F\xC3\xBC\xC5\x9F');\nSELECT n FROM m;\n",
+       "\xC3\xA7" "ay \xC4\x9F\xC3\xBC\xC5\x9F\n", "", 0},
+      {"a nested START", {}, "START TRANSACTION;\nSTART TRANSACTION;\n", "", "Native error: 40657", 1},
+      {"ROLLBACK without a transaction", {}, "ROLLBACK;\n", "", "Native error: 20229", 1},
+      {"a table statement inside a transaction", {}, "START TRANSACTION;\nCREATE TABLE t (a INTEGER);\n.tables\n", "",
+       "Native error: 20182", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
