@@ -25,7 +25,8 @@
 // once. Korvel works through the table component over a database component, as the question
 // editor does (FindKey for lookups, Edit/Post for changes). Both sides write to files in
 // KORVEL_BENCH_DIR (default: the working directory), removed at the end. KORVEL_BENCH_N
-// overrides N (20,000). Printed: wall and thread CPU times, Korvel / SQLite ratios (below 1 =
+// overrides N (20,000); KORVEL_BENCH_ONLY=<prefix> runs only the workloads whose name starts
+// with it (for profiling one of them; the later ones read what W1 wrote). Printed: wall and thread CPU times, Korvel / SQLite ratios (below 1 =
 // Korvel faster) and the file sizes after each series.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -435,7 +436,9 @@ bool RunSeries(const Data& d, int64_t n, int64_t autocommitRows, bool durable, c
                         : "Korvel Synchronous off; SQLite journal_mode=DELETE, synchronous=OFF");
     std::printf("  %-34s %11s %11s %7s   %10s %10s %7s\n", "workload", "Korvel wall", "SQLite wall", "ratio",
                 "Korvel CPU", "SQLite CPU", "ratio");
+    const char* only = std::getenv("KORVEL_BENCH_ONLY");
     for (const Workload& w : workloads) {
+      if (only != nullptr && std::string(w.name).rfind(only, 0) != 0) continue;
       const Stopwatch korvelWatch;
       const int64_t korvelCheck = w.korvel();
       const Timing a = korvelWatch.Elapsed();
