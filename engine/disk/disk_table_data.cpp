@@ -415,6 +415,7 @@ void TKRVDiskTableData::AbandonChange(TKRVTableCursor& cursor, const std::functi
     Quietly([&] { RollbackChanges(cursor.SessionID(), false); });
     return;
   }
+  if (!takeBack) return;
   Quietly(takeBack);
   Quietly([&] { FinishChange(cursor); });
 }
@@ -503,7 +504,7 @@ bool TKRVDiskTableData::DeleteRecord(TKRVTableCursor& cursor) {
   try {
     return DeleteRecordSteps(cursor);
   } catch (...) {
-    AbandonChange(cursor, [] {});
+    AbandonChange(cursor, {});
     throw;
   }
 }

@@ -133,7 +133,8 @@ class TKRVDiskTableData : public TKRVTableData {
   void DeleteBlobsOf(int32_t sessionID, const uint8_t* record);
   // After a record change raised: outside a transaction every page the change touched is
   // dropped (its commit may be what failed, and a later commit must not write half of it);
-  // inside one, `takeBack` removes what the change stored and the transaction goes on.
+  // inside one, `takeBack` (when given) removes what the change stored, the counters are
+  // written, and the transaction goes on.
   void AbandonChange(TKRVTableCursor& cursor, const std::function<void()>& takeBack) noexcept;
 
   TKRVTemporaryPageManager temporaryPages_;
