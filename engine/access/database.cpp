@@ -165,6 +165,11 @@ void TKRVDatabase::SetExtentPageCount(int32_t value) {
   settings_.ExtentPageCount = value;
 }
 
+void TKRVDatabase::SetSynchronous(bool value) {
+  CheckInactive();
+  settings_.Synchronous = value;
+}
+
 void TKRVDatabase::Loaded() {
   platform::TComponent::Loaded();
   if (streamedConnected_) {

@@ -111,6 +111,10 @@ class TKRVDatabase : public platform::TComponent {
   void SetPageSize(int32_t value);
   int32_t ExtentPageCount() const noexcept { return settings_.ExtentPageCount; }
   void SetExtentPageCount(int32_t value);
+  // Whether commits sync the file (true, the default: a commit is durable when it returns);
+  // false leaves the syncs out, for bulk work where a loss of power may lose the last commits.
+  bool Synchronous() const noexcept { return settings_.Synchronous; }
+  void SetSynchronous(bool value);
 
   // Events.
   TKRVPasswordEvent OnPassword;

@@ -42,6 +42,8 @@ struct TKRVDatabaseFileSettings {
   TKRVPassword Password;
   int32_t PageSize = 4096;
   int32_t ExtentPageCount = 8;
+  // Commits sync the file (durable when they return); false leaves the syncs out.
+  bool Synchronous = true;
 };
 
 // Lock kinds of multi-user access, as the lock manager numbers them.

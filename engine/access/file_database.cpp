@@ -29,6 +29,7 @@ void TKRVFileDatabase::Attach(TKRVBaseSession& session) {
     options.Password = settings_.Password;
     options.Exclusive = settings_.Exclusive;
     options.ReadOnly = settings_.ReadOnly;
+    options.Synchronous = settings_.Synchronous;
     file_.OpenDatabase(settings_.FileName, options);
   }
   try {

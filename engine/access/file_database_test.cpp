@@ -14,6 +14,8 @@
 
 #include "engine/access/access_test_support.h"
 #include "engine/access/file_database.h"
+#include "engine/disk/disk_test_support.h"
+#include "engine/disk/faulty_file_system.h"
 #include "engine/disk/structure_checker.h"
 #include "engine/disk/table_content_walker.h"
 
@@ -237,6 +239,45 @@ TEST_F(FileDatabase, ASecondProcessOpensAHeldFileReadOnlyAndSeesItsRows) {
   fields->KONU->SetAsString("Üçüncü");
   table.Post();
   EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST_F(FileDatabase, ADatabaseComponentCanLeaveTheCommitSyncsOut) {
+  const std::string path = Path("Velimora.eda");
+  CreateQuestionFile(path);
+  IKRVDiskDatabaseProvider* standard = engine_->DiskDatabaseProvider();
+  for (const bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "without syncs");
+    TKRVFaultyFileSystem counting(LinuxFileSystem(), testing::FaultPlan("op=fdatasync,n=999999999,action=eio"));
+    TKRVFileDatabaseProvider provider(counting);
+    engine_->SetDiskDatabaseProvider(&provider);
+    const std::string alias = synchronous ? "Senkron" : "Serbest";
+    TKRVDatabase& database = Database(path, alias);
+    EXPECT_TRUE(database.Synchronous()) << "commits sync unless asked not to";
+    database.SetSynchronous(synchronous);
+    database.Open();
+    std::unique_ptr<QuestionFieldObjects> fields;
+    TKRVTable& table = QuestionTable(alias, fields);
+    table.Open();
+    const int64_t before = counting.Counts().Syncs;
+    table.Append();
+    fields->SINIF->SetAsString(alias);
+    table.Post();
+    const int64_t syncs = counting.Counts().Syncs - before;
+    if (synchronous)
+      EXPECT_GE(syncs, 3);
+    else
+      EXPECT_EQ(syncs, 0);
+    database.Close();
+    engine_->SetDiskDatabaseProvider(standard);
+  }
+  TKRVDatabase& reader = Database(path, "Okuyucu");
+  reader.Open();
+  std::unique_ptr<QuestionFieldObjects> fields;
+  TKRVTable& table = QuestionTable("Okuyucu", fields);
+  table.Open();
+  std::vector<std::string> grades;
+  for (table.First(); !table.Eof(); table.Next()) grades.push_back(fields->SINIF->AsString());
+  EXPECT_EQ(grades, (std::vector<std::string>{"Senkron", "Serbest"})) << "both commits reached the file";
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ void TKRVLocalCursor::SetOptions(const TKRVLocalCursorOptions& options) {
   SetTableName(options.TableName);
   SetReadOnly(options.ReadOnly);
   SetKeepInMemory(options.KeepTemporaryInMemory);
+  SetExclusive(options.Exclusive);
 }
 
 void TKRVLocalCursor::ThrowNotOpen(int code) const { throw KRVError(code); }

@@ -66,6 +66,10 @@ class TKRVTableCursor : public TKRVCursor {
   // For temporary tables the cursor creates: keep records, pages and BLOBs in memory.
   bool KeepInMemory() const noexcept { return keepInMemory_; }
   void SetKeepInMemory(bool v) noexcept { keepInMemory_ = v; }
+  // Whether the cursor asks for its table to itself: while it has the table open no other
+  // cursor of the process may open it, and it cannot open a table another cursor has open.
+  bool Exclusive() const noexcept { return exclusive_; }
+  void SetExclusive(bool v) noexcept { exclusive_ = v; }
 
  private:
   const uint8_t* oldRecordBuffer_ = nullptr;
@@ -75,6 +79,7 @@ class TKRVTableCursor : public TKRVCursor {
   TKRVScanSearchCondition keySearch_;
   bool readOnly_ = false;
   bool keepInMemory_ = false;
+  bool exclusive_ = false;
 };
 
 }  // namespace korvel

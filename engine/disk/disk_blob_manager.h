@@ -88,6 +88,10 @@ class TKRVDiskBlobManager {
   void DeleteValue(int32_t sessionID, TKRVBlobReference reference);
 
   TKRVBlobReference Reference(const uint8_t* record, int fieldNo) const;
+  // Cache entries of record buffers that were never posted or released. Destroying the
+  // manager drops them (a destructor cannot raise); the table reports them with 20150
+  // "Blob cache not released" when its last cursor leaves.
+  size_t CachedValueCount() const noexcept { return entries_.size(); }
   TKRVBTreeBlobPageIndex& PageIndex() noexcept { return pageIndex_; }
   int32_t DataSize() const noexcept;
 

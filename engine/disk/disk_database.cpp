@@ -98,7 +98,9 @@ void TKRVDiskDatabase::OpenDatabase(const std::string& fileName, const TKRVOpenD
   bool multiUser = options.MultiUser;
   bool repairNeeded = false;
   bool readOnly = options.ReadOnly;
+  pages_.SetSynchronous(true);
   pages_.OpenDatabaseFile(fileName, password, multiUser, options.Exclusive, repairNeeded, readOnly);
+  pages_.SetSynchronous(options.Synchronous);
   fileName_ = fileName;
   password_ = password;
   multiUser_ = multiUser;

@@ -68,6 +68,9 @@ struct TKRVOpenDatabaseOptions {
   bool MultiUser = false;
   bool Exclusive = false;
   bool ReadOnly = false;
+  // Whether commits make themselves durable with their sync barriers (the default). Without
+  // them a killed process still loses nothing, a loss of power may lose or tear commits.
+  bool Synchronous = true;
 };
 
 // The active sessions file: a direct-access file of page type 5 whose byte k is the lock

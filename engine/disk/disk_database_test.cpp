@@ -162,6 +162,33 @@ TEST_F(DiskDatabaseTest, TheTableListKeepsNamesWithoutRegardToCaseAndForgetsUndo
   EXPECT_EQ(db.GetTableInfo("CEVAPLAR").MetadataPageNo, 30);
 }
 
+TEST_F(DiskDatabaseTest, CommitsSyncUnlessTheOpenAskedForNoSyncs) {
+  Create();
+  for (const bool synchronous : {true, false}) {
+    TKRVFaultyFileSystem counting(LinuxFileSystem(), testing::FaultPlan("op=fdatasync,n=999999,action=eio"));
+    TKRVDiskDatabase db(counting);
+    TKRVOpenDatabaseOptions options;
+    options.Synchronous = synchronous;
+    Open(db, options);
+    db.Connect(false);
+    const int64_t before = counting.Counts().Syncs;
+    db.AddTable({synchronous ? "Senkron" : "Serbest", db.GetNextTableID(), 10, 11, 12});
+    db.Commit(kSystemSessionID, false);
+    const int64_t commitSyncs = counting.Counts().Syncs - before;
+    if (synchronous)
+      EXPECT_GE(commitSyncs, 3) << "the journal, the pages and the header are each made durable";
+    else
+      EXPECT_EQ(commitSyncs, 0);
+    db.Flush();
+    EXPECT_GT(counting.Counts().Syncs - before, commitSyncs) << "an explicit flush always syncs";
+    db.Disconnect(0);
+    EXPECT_FALSE(std::filesystem::exists(Name() + "-journal"));
+  }
+  TKRVDiskDatabase db;
+  Open(db);
+  EXPECT_EQ(db.TableNames(), (std::vector<std::string>{"Senkron", "Serbest"})) << "both commits happened";
+}
+
 TEST_F(DiskDatabaseTest, SingleUserTheFirstProcessWritesAndTheNextOnlyReads) {
   Create();
   TKRVDiskDatabase first;

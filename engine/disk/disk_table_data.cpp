@@ -199,6 +199,11 @@ void TKRVDiskTableData::Close() noexcept {
 
 void TKRVDiskTableData::AttachCursor(TKRVTableCursor& cursor) {
   TAccess access(*this);
+  // A cursor that has the table to itself shuts every other cursor of the process out, and
+  // one that asks for it is refused while any other has the table open.
+  const bool heldExclusively =
+      std::any_of(Cursors().begin(), Cursors().end(), [](const TKRVTableCursor* c) { return c->Exclusive(); });
+  if (!Cursors().empty() && (cursor.Exclusive() || heldExclusively)) throw KRVError(20242, TableName());
   if (!IsOpen()) {
     const bool lock = !busy_ && !File().ReadOnly();
     if (lock) File().LockTables();
@@ -217,7 +222,11 @@ void TKRVDiskTableData::DetachCursor(TKRVTableCursor& cursor) {
   TAccess access(*this);
   if (blobs_ != nullptr && cursor.RecordBuffer() != nullptr) FreeRecordBlobs(cursor.RecordBuffer());
   TKRVTableData::DetachCursor(cursor);
-  if (Cursors().empty() && !busy_ && !creating_) Close();
+  if (Cursors().empty() && !busy_ && !creating_) {
+    const bool cacheLeft = blobs_ != nullptr && blobs_->CachedValueCount() != 0;
+    Close();
+    if (cacheLeft) throw KRVError(20150);
+  }
 }
 
 // ---- drop, empty, rename ----
@@ -401,6 +410,16 @@ void TKRVDiskTableData::FinishChange(TKRVTableCursor& cursor) {
   CommitChanges(cursor.SessionID(), cursor.InTransaction());
 }
 
+void TKRVDiskTableData::AbandonChange(TKRVTableCursor& cursor, const std::function<void()>& takeBack) noexcept {
+  if (!cursor.InTransaction()) {
+    Quietly([&] { RollbackChanges(cursor.SessionID(), false); });
+    return;
+  }
+  if (!takeBack) return;
+  Quietly(takeBack);
+  Quietly([&] { FinishChange(cursor); });
+}
+
 // ---- records ----
 
 void TKRVDiskTableData::DeleteBlobsOf(int32_t sessionID, const uint8_t* record) {
@@ -424,8 +443,7 @@ bool TKRVDiskTableData::InsertRecord(TKRVTableCursor& cursor) {
     done = InsertRecordSteps(cursor);
   } catch (...) {
     // The values stored for a record that did not go in are taken back.
-    Quietly([&] { DeleteBlobsOf(session, buffer); });
-    Quietly([&] { FinishChange(cursor); });
+    AbandonChange(cursor, [&] { DeleteBlobsOf(session, buffer); });
     throw;
   }
   if (!done) {
@@ -457,8 +475,7 @@ bool TKRVDiskTableData::UpdateRecord(TKRVTableCursor& cursor) {
     BlobManager().StoreRecordBlobs(session, buffer);
     done = UpdateRecordSteps(cursor);
   } catch (...) {
-    Quietly(takeBack);
-    Quietly([&] { FinishChange(cursor); });
+    AbandonChange(cursor, takeBack);
     throw;
   }
   if (!done) {
@@ -484,7 +501,12 @@ bool TKRVDiskTableData::DeleteRecord(TKRVTableCursor& cursor) {
   TAccess access(*this);
   if (!HasRecordManager()) throw KRVError(20138);
   changeSession_ = cursor.SessionID();
-  return DeleteRecordSteps(cursor);
+  try {
+    return DeleteRecordSteps(cursor);
+  } catch (...) {
+    AbandonChange(cursor, {});
+    throw;
+  }
 }
 
 void TKRVDiskTableData::RecordDeleted(uint8_t* oldRecord) { DeleteBlobsOf(changeSession_, oldRecord); }

@@ -23,12 +23,18 @@
 // read, or do not agree with the record page index) the first open rebuilds the record
 // page index from a scan of the file's pages and writes the counters again.
 //
+// Cursors: a cursor that asks for the table to itself (Exclusive) is refused while another
+// cursor of the process has it open, and shuts every other cursor out while it has it
+// (20242). The last cursor to leave closes the table; BLOB values still cached then for
+// record buffers nobody released are dropped and reported (20150) after the close.
+//
 // Codes: 20128 for a table without fields, 20174 when no record fits a page, 20164 for a
 // most-updated file that is not whole, 20135..20139 without a record manager or buffer;
 // the file's codes for the table list (30395, 30396, 40405) and the tables lock (20210).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -125,6 +131,11 @@ class TKRVDiskTableData : public TKRVTableData {
   void WriteMostUpdated(int32_t sessionID);
   // Frees the BLOB values `record` holds (its stored values, in the session).
   void DeleteBlobsOf(int32_t sessionID, const uint8_t* record);
+  // After a record change raised: outside a transaction every page the change touched is
+  // dropped (its commit may be what failed, and a later commit must not write half of it);
+  // inside one, `takeBack` (when given) removes what the change stored, the counters are
+  // written, and the transaction goes on.
+  void AbandonChange(TKRVTableCursor& cursor, const std::function<void()>& takeBack) noexcept;
 
   TKRVTemporaryPageManager temporaryPages_;
   TKRVInternalDBTransactedAccessFile metadata_;

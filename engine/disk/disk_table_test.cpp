@@ -4,6 +4,7 @@
 // opened again, with the structural checker finding nothing wrong.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/disk/disk_page_header.h"
 #include "engine/disk/disk_table_data.h"
 #include "engine/disk/disk_test_support.h"
+#include "engine/disk/faulty_file_system.h"
 #include "engine/disk/free_space_manager.h"
 #include "engine/disk/small_record_page.h"
 #include "engine/disk/structure_checker.h"
@@ -44,8 +46,8 @@ class DiskTable : public ::testing::Test {
     return testing::MakeFields({{"ID", dtInteger}, {"NAME", dtString, 20}, {"MEMO", dtMemo}});
   }
 
-  void Open() {
-    file_ = std::make_unique<TKRVDiskDatabase>();
+  void Open(IKRVFileSystem& fileSystem = LinuxFileSystem()) {
+    file_ = std::make_unique<TKRVDiskDatabase>(fileSystem);
     file_->OpenDatabase(path_, TKRVOpenDatabaseOptions{});
     file_->SetLockRetry(testing::kTestLockTries, testing::kTestLockPauseMs);
     // Durability is the commit tests' matter: these commit without the sync barriers.
@@ -60,9 +62,9 @@ class DiskTable : public ::testing::Test {
     if (file_) file_->Disconnect(0);
     file_.reset();
   }
-  void Reopen() {
+  void Reopen(IKRVFileSystem& fileSystem = LinuxFileSystem()) {
     Close();
-    Open();
+    Open(fileSystem);
     OpenCursor(*cursor_, Table("T"));
   }
 
@@ -374,6 +376,178 @@ TEST_F(DiskTable, AReaderOfAHeldFileSeesEveryLaterCommit) {
     reader.Close();
   }
   observer.Disconnect(0);
+}
+
+TEST_F(DiskTable, ReferencesWithTheId255OfOtherWritersReadTheirValues) {
+  // This engine never hands out the id 255, but files of other writers may hold a small
+  // value with that id, or a large value's reference with 255 in place of -1. Both must
+  // read back, and deleting the small one must not be taken for a large value's delete
+  // (which would free pages that are not its own).
+  const std::string small = "k\xFC\xE7\xFCk de\xF0" "er", large(9000, 'b');
+  const TKRVRecordID smallRow = Insert(1, "small", small);
+  const TKRVRecordID largeRow = Insert(2, "large", large);
+  TKRVDiskPageManager& pages = file_->PageManager();
+  const int32_t recordSize = T().DiskRecordManager().RecordSize();
+  const int32_t memoOffset = Defs().GetItem(2).StorageOffset();
+  // Writes `id` into the stored reference of a row; answers the page the reference names.
+  auto setReferenceID = [&](const TKRVRecordID& row, uint16_t id) {
+    TKRVPinnedPage page = pages.GetPage(kSystemSessionID, row.Number);
+    TKRVSmallRecordPage slots(page->PageData(), pages.PageDataSize(),
+                              TKRVSmallRecordPage::RecordsPerPageFor(pages.PageDataSize(), recordSize), recordSize);
+    uint8_t* reference = const_cast<uint8_t*>(slots.Slot(row.Slot)) + memoOffset;
+    StoreU16(reference + 4, id);
+    page->Dirty = true;
+    return LoadI32(reference);
+  };
+  const int32_t smallPage = setReferenceID(smallRow, 255);
+  {
+    TKRVPinnedPage page = pages.GetPage(kSystemSessionID, smallPage);
+    ASSERT_EQ(LoadU16(page->PageData()), 1) << "the value is alone on its BLOB page";
+    StoreU16(page->PageData() + 2, 255);
+    page->Dirty = true;
+  }
+  setReferenceID(largeRow, 255);
+  file_->Commit(kSystemSessionID, false);
+  Reopen();
+  const std::map<int32_t, std::pair<std::string, std::string>> both = {{1, {"small", small}}, {2, {"large", large}}};
+  EXPECT_EQ(Rows(), both);
+
+  const int32_t used = UsedPages();
+  Position(smallRow);
+  ASSERT_TRUE(T().DeleteRecord(*cursor_));
+  EXPECT_EQ(UsedPages(), used - 1) << "only the small value's shared page is freed";
+  EXPECT_EQ(Rows(), (std::map<int32_t, std::pair<std::string, std::string>>{{2, {"large", large}}}));
+  Position(largeRow);
+  ASSERT_TRUE(T().DeleteRecord(*cursor_));
+  const TKRVCheckReport report = Check();
+  EXPECT_TRUE(report.Ok()) << ::testing::PrintToString(report.Lines());
+  EXPECT_EQ(report.UsedPages, report.ReachedPages) << "the large value's pages went with it";
+}
+
+TEST_F(DiskTable, AnUpdateThatFailsWritingLeavesTheLastCommitIntact) {
+  // Every write of an update that replaces a small value with a large one fails in turn
+  // (EIO): the update is refused, and the file opened again holds the rows as last
+  // committed and passes the checker.
+  const std::map<int32_t, std::pair<std::string, std::string>> committed = {
+      {1, {"bir", "kısa"}}, {2, {"iki", std::string(5000, 'i')}}, {3, {"üç", ""}}};
+  std::map<int32_t, TKRVRecordID> ids;
+  for (const auto& [id, row] : committed) ids[id] = Insert(id, row.first, row.second);
+  std::map<int32_t, std::pair<std::string, std::string>> expected;
+  Close();
+  const std::string saved = folder_.File("saved.eda");
+  std::filesystem::copy_file(path_, saved);
+
+  auto update = [&] {
+    Position(ids[1]);
+    testing::SetText(Defs(), cursor_->RecordBuffer(), 1, "bir yeni");
+    SetMemo(std::string(9000, 'y'));
+    bool done = false;
+    try {
+      done = T().UpdateRecord(*cursor_);
+    } catch (const EKRVException&) {
+    }
+    // As a cancelled edit does: the value assigned and not stored is let go.
+    if (!done) T().DiscardRecordBlobs(*cursor_);
+    return done;
+  };
+  // The writes the update makes, counted on a run without a fault.
+  int64_t first = 0, last = 0;
+  {
+    TKRVFaultyFileSystem counting(LinuxFileSystem(), testing::FaultPlan("op=pwrite,n=999999,action=eio"));
+    Reopen(counting);
+    first = counting.Counts().Writes + 1;
+    ASSERT_TRUE(update());
+    last = counting.Counts().Writes;
+    Close();
+  }
+  ASSERT_GT(last, first);
+  int usable = 0;
+  for (int64_t n = first; n <= last; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
+    {
+      TKRVFaultyFileSystem faulty(LinuxFileSystem(), testing::FaultPlan("op=pwrite,n=" + std::to_string(n) + ",action=eio"));
+      Reopen(faulty);
+      EXPECT_FALSE(update());
+      EXPECT_TRUE(faulty.Fired());
+      // Where the file can still be written (the journal failed before the database was
+      // touched), a later change commits alone, without any part of the failed one.
+      expected = committed;
+      const int later = ErrorCode([&] { Insert(4, "dört", "sonra"); });
+      if (later == 0) {
+        expected[4] = {"dört", "sonra"};
+        ++usable;
+      } else {
+        EXPECT_TRUE(later == 40401 || later == 40402) << later;
+      }
+      // A write that failed leaves the connection lost (40401) until the file is opened
+      // again; leaving it says so or says nothing.
+      cursor_.reset();
+      data_.reset();
+      const int code = ErrorCode([&] { file_->Disconnect(0); });
+      EXPECT_TRUE(code == 0 || code == 40401) << code;
+      file_.reset();
+    }
+    Reopen();
+    std::map<int32_t, std::pair<std::string, std::string>> rows;
+    EXPECT_EQ(ErrorCode([&] { rows = Rows(); }), 0);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(T().RecordManager().RecordCount(), static_cast<int64_t>(expected.size()));
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(path_ + "-journal")) << "opening again rolled the journal back";
+    const TKRVCheckReport report = Check();
+    EXPECT_TRUE(report.Ok()) << ::testing::PrintToString(report.Lines());
+  }
+  EXPECT_GE(usable, 1) << "a failure that leaves the file writable was among them";
+  Open();  // for the fixture's close
+}
+
+TEST_F(DiskTable, ACursorThatHasTheTableToItselfShutsOtherCursorsOut) {
+  Insert(1, "bir", "x");
+  TKRVDiskTableData& table = T();
+  auto open = [&](TableCursor& cursor, bool exclusive) {
+    cursor.SetExclusive(exclusive);
+    const int code = ErrorCode([&] { cursor.Open(table); });
+    if (code != 0) cursor.table = nullptr;  // nothing attached
+    return code;
+  };
+  TableCursor exclusive("T");
+  EXPECT_EQ(open(exclusive, true), 20242) << "another cursor has the table open";
+  cursor_->Close();
+  ASSERT_EQ(open(exclusive, true), 0);
+  for (const bool secondExclusive : {false, true}) {
+    TableCursor second("T");
+    EXPECT_EQ(open(second, secondExclusive), 20242) << (secondExclusive ? "exclusive" : "shared") << " second cursor";
+  }
+  exclusive.Close();
+  TableCursor shared("T");
+  ASSERT_EQ(open(shared, false), 0) << "the table is free again";
+  TableCursor another("T");
+  EXPECT_EQ(open(another, false), 0) << "shared cursors share";
+  shared.SetBof(true);
+  EXPECT_EQ(table.GetRecord(shared, grmNext), grrOK);
+  EXPECT_EQ(testing::GetInt(table.FieldDefs(), shared.RecordBuffer(), 0), 1);
+}
+
+TEST_F(DiskTable, ValuesCachedForABufferNobodyReleasedAreReportedWhenTheTableCloses) {
+  Insert(1, "bir", "saklı");
+  // A value assigned into a second record buffer that is never posted nor released.
+  KRVBuffer forgotten(static_cast<size_t>(Defs().MemoryRecordSize()));
+  cursor_->InitRecord(forgotten.data(), true);
+  TKRVBlobData data;
+  data.Header.UncompressedSize = data.Header.StoredSize = 3;
+  data.Data = KRVBuffer(3);
+  T().SetBlobData(*cursor_, 2, data, forgotten.data());
+  TKRVDiskTableData& table = T();
+  EXPECT_EQ(ErrorCode([&] { cursor_->Close(); }), 20150);
+  cursor_->table = nullptr;
+  EXPECT_FALSE(table.IsOpen()) << "the table is closed all the same";
+  Reopen();
+  EXPECT_EQ(Rows(), (std::map<int32_t, std::pair<std::string, std::string>>{{1, {"bir", "saklı"}}}));
+  // A buffer whose values were released closes quietly.
+  T().SetBlobData(*cursor_, 2, data, forgotten.data());
+  T().FreeBlob(forgotten.data(), 2);
+  EXPECT_EQ(ErrorCode([&] { cursor_->Close(); }), 0);
 }
 
 TEST_F(DiskTable, DropEmptyAndRenameKeepTheFileSound) {
