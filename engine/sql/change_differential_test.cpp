@@ -74,7 +74,9 @@ class ChangeDifferential : public testing::EngineTest {
     const bool peerOk = lite.TryExec(peerSql, peerError);
     ASSERT_EQ(ok, peerOk) << "engine: " << error << " / SQLite: " << peerError;
     const bool changesRows = sql.starts_with("INSERT") || sql.starts_with("UPDATE") || sql.starts_with("DELETE");
-    if (ok && changesRows) EXPECT_EQ(rows, lite.Changes());
+    if (ok && changesRows) {
+      EXPECT_EQ(rows, lite.Changes());
+    }
     const std::string select = "SELECT id, g, s, CAST(f * 4 AS INTEGER), m FROM " + table;
     std::vector<std::string> expected = lite.Rows(select);
     std::vector<std::string> actual = EngineRows(select);
@@ -114,7 +116,7 @@ void ChangeDifferential::RunSeed(uint32_t seed) {
   const std::string key = keyed ? ", PRIMARY KEY (id))" : ")";
   Both(lite, "CREATE TABLE " + t + " (" + columns + "MEMO" + key, "CREATE TABLE " + t + " (" + columns + "TEXT" + key, t);
   if (indexed) {
-    for (const std::string index : {"CREATE INDEX ig" + t + " ON " + t + " (g)",
+    for (const std::string& index : {"CREATE INDEX ig" + t + " ON " + t + " (g)",
                                     "CREATE INDEX isf" + t + " ON " + t + " (s, f DESC)"})
       Both(lite, index, index, t);
   }
