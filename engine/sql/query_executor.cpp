@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
 #include "engine/common/exception.h"
 #include "engine/core/value_compare.h"
+#include "engine/sql/cursor_row.h"
 #include "engine/sql/cursor_values.h"
 #include "engine/sql/expr_node.h"
 #include "engine/sql/index_key_choice.h"
@@ -91,24 +93,23 @@ bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
   return true;
 }
 
-// Keeps the first of equal rows, in their order: through the rows ordered by their values
-// when each column has one type, else by comparing each row with those kept (values of
+// Keeps the first of equal rows, in their order: through an ordered set of the distinct
+// rows met so far when each column has one type (a row costs a search among the distinct
+// values, not among all rows), else by comparing each row with those kept (values of
 // different types compare in their common type, which orders no list).
 void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings& settings) {
   std::vector<TKRVQueryRow> kept;
   if (OneTypePerColumn(rows)) {
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto less = [&](size_t a, size_t b) {
       for (size_t c = 0; c < rows[a].size(); ++c) {
         const int sign = CompareValuesSign(rows[a][c].Ref(), rows[b][c].Ref(), false, -1, settings);
         if (sign != 0) return sign < 0;
       }
       return false;
-    });
+    };
+    std::set<size_t, decltype(less)> distinct(less);
     std::vector<bool> keep(rows.size(), false);
-    for (size_t i = 0; i < order.size(); ++i)
-      keep[order[i]] = i == 0 || !SameValues(rows[order[i - 1]], rows[order[i]], settings);
+    for (size_t i = 0; i < rows.size(); ++i) keep[i] = distinct.insert(i).second;
     for (size_t i = 0; i < rows.size(); ++i)
       if (keep[i]) kept.push_back(std::move(rows[i]));
   } else {
@@ -167,7 +168,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunNode(const TKRVQueryExprNod
   return RunSetOperation(node);
 }
 
-void TKRVQueryExecutor::Bind(TKRVExpression& expression, TKRVQueryRows& rows) const {
+void TKRVQueryExecutor::Bind(TKRVExpression& expression, TKRVExprRowSource& rows) const {
   TKRVExprSources sources;
   sources.reserve(outer_.size() + 1);
   sources.push_back(&rows);
@@ -225,12 +226,14 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     if (!reference.Alias.empty()) qualifiers.push_back(reference.Alias);
     rows->AddColumn(def.Name(), def.DeclaredType(), def.Size(), std::move(qualifiers));
   }
-  // The condition is tested on each row as it is read (with the computed items it may
-  // name), and an index answering one of its equalities limits the read to that key.
+  // The condition is tested on each record as it is read (with the computed items it may
+  // name), reading only the columns it asks for; an index answering one of its equalities
+  // limits the read to that key.
+  TKRVCursorRow record(cursor, *rows);
   TKRVExpression* where = filter ? filter->Where : nullptr;
   if (where) {
-    Bind(*where, *rows);
-    for (TKRVExpression* item : filter->Items) Bind(*item, *rows);
+    Bind(*where, record);
+    for (TKRVExpression* item : filter->Items) Bind(*item, record);
   }
   KRVBuffer key;
   if (std::optional<TKRVIndexKeyChoice> choice =
@@ -241,16 +244,31 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     cursor.SwitchToIndex(choice->IndexName);
     cursor.SetRange(key.data(), 1, false, key.data(), 1, false);
   }
+  // The first `skip` passing rows are counted, not kept. Without a condition or a range every
+  // record passes, so the read starts at the first kept one by its record number.
+  int64_t skip = filter ? filter->Skip : 0;
   const size_t limit = filter && filter->RowLimit >= 0 ? static_cast<size_t>(filter->RowLimit) : SIZE_MAX;
-  TKRVQueryRow scratch(static_cast<size_t>(defs.Count()));
+  TKRVGetRecordMode mode = grmNext;
   cursor.First();
-  while (rows->Rows().size() < limit && cursor.GetRecord(grmNext) == grrOK) {
-    for (int i = 0; i < defs.Count(); ++i) ReadCursorValue(cursor, i, scratch[static_cast<size_t>(i)]);
-    rows->SetCurrent(&scratch);
-    if (where && !where->IsTrue()) continue;
-    rows->Rows().push_back(scratch);
+  if (skip > 0 && where == nullptr && key.empty() && limit > 0) {
+    if (skip >= cursor.GetRecordCount()) {
+      cursor.CloseTable();
+      return rows;
+    }
+    cursor.SetRecNo(skip + 1);
+    mode = grmCurrent;
+    skip = 0;
   }
-  rows->SetCurrent(nullptr);
+  while (rows->Rows().size() < limit && cursor.GetRecord(mode) == grrOK) {
+    mode = grmNext;
+    record.NextRecord();
+    if (where && !where->IsTrue()) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    rows->Rows().push_back(record.TakeRow());
+  }
   cursor.CloseTable();
   return rows;
 }
@@ -317,9 +335,13 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
     filter.Items.push_back(item.Expression.get());
     aggregated = aggregated || item.Expression->IsAggregated();
   }
-  if (!aggregated && select.FGroupBy.empty() && !select.FHaving && !select.FDistinct && select.SortKeys().empty() &&
-      select.FTopCount >= 0)
-    filter.RowLimit = std::max<int64_t>(select.FTopStart, 1) - 1 + select.FTopCount;
+  // TOP's range is then applied by the read itself, counting only the rows that pass.
+  const bool rangeInRead = singleTable && !aggregated && select.FGroupBy.empty() && !select.FHaving &&
+                           !select.FDistinct && select.SortKeys().empty() && select.FTopCount >= 0;
+  if (rangeInRead) {
+    filter.Skip = std::max<int64_t>(select.FTopStart, 1) - 1;
+    filter.RowLimit = select.FTopCount;
+  }
   for (const auto& reference : select.FFromList) {
     std::unique_ptr<TKRVQueryRows> next = singleTable ? ReadTable(*reference, &filter) : ReadReference(*reference);
     if (!source) {
@@ -472,7 +494,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
 
   if (select.FDistinct) RemoveDuplicates(result->Rows(), settings);
   SortQueryRows(*result, select.SortKeys(), settings);
-  if (select.FTopCount >= 0 || select.FTopStart > 0) ApplyRowRange(result->Rows(), select.FTopStart, select.FTopCount);
+  if (!rangeInRead && (select.FTopCount >= 0 || select.FTopStart > 0)) ApplyRowRange(result->Rows(), select.FTopStart, select.FTopCount);
   return result;
 }
 

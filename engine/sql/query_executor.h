@@ -79,10 +79,12 @@ class TKRVQueryExecutor {
   std::unique_ptr<TKRVQueryRows> RunSetOperation(const TKRVQueryExprNode& node);
   std::unique_ptr<TKRVQueryRows> ReadReference(TKRVTableReference& reference);
   // What a lone table's read does for its SELECT: the WHERE to test on each row (with the
-  // computed items it may name), and how many passing rows are enough (-1: all).
+  // computed items it may name), how many passing rows to leave out first and how many
+  // passing rows to keep after them (-1: all).
   struct TableFilter {
     TKRVExpression* Where = nullptr;
     std::vector<TKRVExpression*> Items;
+    int64_t Skip = 0;
     int64_t RowLimit = -1;
   };
   // Reads the table; with a filter only the rows that pass it, through an index that answers
@@ -90,7 +92,7 @@ class TKRVQueryExecutor {
   std::unique_ptr<TKRVQueryRows> ReadTable(TKRVTableReference& reference, const TableFilter* filter);
   std::unique_ptr<TKRVQueryRows> Join(TKRVTableReference& reference);
   // Binds `expression` to `rows`, then to the enclosing queries' rows.
-  void Bind(TKRVExpression& expression, TKRVQueryRows& rows) const;
+  void Bind(TKRVExpression& expression, TKRVExprRowSource& rows) const;
   TKRVLocalSession& MemorySession();
 
   TKRVStatementQuery& query_;
