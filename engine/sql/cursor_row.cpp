@@ -24,11 +24,18 @@ TKRVVariant& TKRVCursorRow::Read(size_t column) {
   return values_[column];
 }
 
-TKRVQueryRow TKRVCursorRow::TakeRow() {
-  TKRVQueryRow row(values_.size());
+TKRVQueryRow TKRVCursorRow::TakeRow(const std::vector<uint8_t>& needed) {
+  assert(needed.empty() || needed.size() == values_.size());
+  TKRVQueryRow row;
+  row.reserve(values_.size());
   for (size_t i = 0; i < values_.size(); ++i) {
+    if (!needed.empty() && needed[i] == 0) {
+      row.emplace_back(columns_.Column(static_cast<int>(i)).StorageType());
+      continue;
+    }
+    row.emplace_back();
     Read(i);
-    row[i] = std::move(values_[i]);
+    row.back() = std::move(values_[i]);
     read_[i] = 0;
   }
   return row;

@@ -23,8 +23,9 @@ class TKRVCursorRow : public TKRVExprRowSource {
 
   // The cursor moved to another record: every value is read again when asked.
   void NextRecord() noexcept;
-  // The whole record as a row of values.
-  TKRVQueryRow TakeRow();
+  // The record as a row of values: every column, or those whose `needed` entry is non-zero
+  // (the others NULL of their type).
+  TKRVQueryRow TakeRow(const std::vector<uint8_t>& needed = {});
 
   const TKRVFieldDefs& ColumnDefs() const override { return columns_.ColumnDefs(); }
   bool ColumnHasQualifier(int column, std::string_view qualifier) const override {

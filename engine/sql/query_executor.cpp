@@ -14,6 +14,8 @@
 #include "engine/sql/cursor_row.h"
 #include "engine/sql/cursor_values.h"
 #include "engine/sql/expr_node.h"
+#include "engine/sql/expr_node_field.h"
+#include "engine/sql/expr_node_subquery.h"
 #include "engine/sql/index_key_choice.h"
 #include "engine/sql/sql_select.h"
 #include "engine/sql/sql_union.h"
@@ -118,6 +120,41 @@ void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings&
         kept.push_back(std::move(row));
   }
   rows = std::move(kept);
+}
+
+// Marks in `needed` the columns of `source` that `node` reads; false when it holds a
+// sub-select, whose column references are bound only when it runs.
+bool MarkColumns(const TKRVExprNode& node, const TKRVExprRowSource& source, std::vector<uint8_t>& needed) {
+  if (dynamic_cast<const TKRVExprNodeSubquery*>(&node)) return false;
+  if (const auto* field = dynamic_cast<const TKRVExprNodeField*>(&node);
+      field && field->Source() == &source && field->Column() >= 0)
+    needed.at(static_cast<size_t>(field->Column())) = 1;
+  for (int i = 0; i < node.ChildCount(); ++i)
+    if (!MarkColumns(node.Child(i), source, needed)) return false;
+  return true;
+}
+
+// The columns of a lone table that `select` reads after its WHERE: those its list, its
+// computed items and its GROUP BY name (its computed items are bound to `record`); empty
+// (all) for "*", HAVING or a sub-select.
+std::vector<uint8_t> NeededColumns(const TKRVSQLSelect& select, const TKRVQueryRows& columns,
+                                   const TKRVExprRowSource& record) {
+  std::vector<uint8_t> needed(static_cast<size_t>(columns.ColumnCount()), 0);
+  if (select.Having()) return {};
+  auto markName = [&](const TKRVSelectListItem& item) {
+    const int column = columns.FindColumn(item.TableName, item.FieldName);
+    if (column >= 0) needed[static_cast<size_t>(column)] = 1;
+  };
+  for (const TKRVSelectListItem& item : select.SelectList()) {
+    if (item.AllFields) return {};
+    if (item.Expression) {
+      if (!MarkColumns(*item.Expression->Root(), record, needed)) return {};
+    } else {
+      markName(item);
+    }
+  }
+  for (const TKRVSelectListItem& item : select.GroupBy()) markName(item);
+  return needed;
 }
 
 // Moves the values of `row` at `columns` into a row of their own.
@@ -231,10 +268,12 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
   // limits the read to that key.
   TKRVCursorRow record(cursor, *rows);
   TKRVExpression* where = filter ? filter->Where : nullptr;
-  if (where) {
-    Bind(*where, record);
+  if (filter) {
+    if (where) Bind(*where, record);
     for (TKRVExpression* item : filter->Items) Bind(*item, record);
   }
+  const std::vector<uint8_t> needed =
+      filter && filter->Select ? NeededColumns(*filter->Select, *rows, record) : std::vector<uint8_t>{};
   KRVBuffer key;
   if (std::optional<TKRVIndexKeyChoice> choice =
           ChooseIndexKey(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias)) {
@@ -267,7 +306,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
       --skip;
       continue;
     }
-    rows->Rows().push_back(record.TakeRow());
+    rows->Rows().push_back(record.TakeRow(needed));
   }
   cursor.CloseTable();
   return rows;
@@ -329,6 +368,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
   const bool singleTable = select.FFromList.size() == 1 && select.FFromList.front()->Kind == trkTable;
   TableFilter filter;
   filter.Where = select.FWhere.get();
+  filter.Select = &select;
   bool aggregated = false;
   for (const TKRVSelectListItem& item : select.FSelectList) {
     if (!item.Expression) continue;
@@ -446,21 +486,30 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
       result->AddColumn(name, column.Expression->GetDataType(), column.Expression->GetDataSize(), {});
     }
   }
-  auto project = [&](const TKRVQueryRow* row) {
+  // Computed items are evaluated first; then, when the source row is not read again, a column
+  // that one item names moves its value out of it.
+  std::vector<int> uses(static_cast<size_t>(source->ColumnCount()), 0);
+  for (const OutputColumn& column : columns)
+    if (column.SourceColumn >= 0) ++uses[static_cast<size_t>(column.SourceColumn)];
+  auto project = [&](TKRVQueryRow* row, bool lastUse) {
     source->SetCurrent(row);
-    TKRVQueryRow out;
-    out.reserve(columns.size());
-    for (const OutputColumn& column : columns) {
-      if (column.SourceColumn >= 0) {
-        out.push_back(row ? (*row)[static_cast<size_t>(column.SourceColumn)]
-                          : TKRVVariant(source->Column(column.SourceColumn).StorageType()));
+    TKRVQueryRow out(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].SourceColumn < 0) out[i].Assign(columns[i].Expression->GetValue(true));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const size_t c = static_cast<size_t>(columns[i].SourceColumn);
+      if (columns[i].SourceColumn < 0) continue;
+      if (row == nullptr) {
+        out[i] = TKRVVariant(source->Column(columns[i].SourceColumn).StorageType());
+      } else if (lastUse && uses[c] == 1) {
+        out[i] = std::move((*row)[c]);
       } else {
-        out.emplace_back().Assign(column.Expression->GetValue(true));
+        out[i] = (*row)[c];
       }
     }
     result->Rows().push_back(std::move(out));
   };
-  const TKRVQueryRow emptyRow = source->NullRow();
+  TKRVQueryRow emptyRow = source->NullRow();
   if (grouped) {
     for (const std::vector<size_t>& group : groups) {
       for (OutputColumn& column : columns)
@@ -472,13 +521,13 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
           if (column.Expression) column.Expression->Root()->Accumulate();
         if (having) having->Root()->Accumulate();
       }
-      const TKRVQueryRow* first = group.empty() ? &emptyRow : &source->Rows()[group.front()];
+      TKRVQueryRow* first = group.empty() ? &emptyRow : &source->Rows()[group.front()];
       source->SetCurrent(first);
       if (!IsTrue(having)) continue;
-      project(first);
+      project(first, false);
     }
   } else {
-    for (const TKRVQueryRow& row : source->Rows()) project(&row);
+    for (TKRVQueryRow& row : source->Rows()) project(&row, true);
   }
   source->SetCurrent(nullptr);
 

@@ -86,6 +86,8 @@ class TKRVQueryExecutor {
     std::vector<TKRVExpression*> Items;
     int64_t Skip = 0;
     int64_t RowLimit = -1;
+    // The SELECT whose rows are read: only the columns it names are copied out of a record.
+    const TKRVSQLSelect* Select = nullptr;
   };
   // Reads the table; with a filter only the rows that pass it, through an index that answers
   // an equality of its WHERE when one does (index_key_choice.h).
