@@ -16,7 +16,7 @@
 #include "engine/sql/expr_node.h"
 #include "engine/sql/expr_node_field.h"
 #include "engine/sql/expr_node_subquery.h"
-#include "engine/sql/index_key_choice.h"
+#include "engine/sql/index_range_choice.h"
 #include "engine/sql/sql_select.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/statement_query.h"
@@ -264,8 +264,8 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     rows->AddColumn(def.Name(), def.DeclaredType(), def.Size(), std::move(qualifiers));
   }
   // The condition is tested on each record as it is read (with the computed items it may
-  // name), reading only the columns it asks for; an index answering one of its equalities
-  // limits the read to that key.
+  // name), reading only the columns it asks for; an index range that it allows limits the
+  // read.
   TKRVCursorRow record(cursor, *rows);
   TKRVExpression* where = filter ? filter->Where : nullptr;
   if (filter) {
@@ -274,22 +274,25 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
   }
   const std::vector<uint8_t> needed =
       filter && filter->Select ? NeededColumns(*filter->Select, *rows, record) : std::vector<uint8_t>{};
-  KRVBuffer key;
-  if (std::optional<TKRVIndexKeyChoice> choice =
-          ChooseIndexKey(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias)) {
-    key = KRVBuffer(static_cast<size_t>(cursor.BufferSize()));
-    cursor.InitRecord(key.data(), false);
-    cursor.SetFieldValue(choice->Value, choice->FieldNo, key.data(), true);
-    cursor.SwitchToIndex(choice->IndexName);
-    cursor.SetRange(key.data(), 1, false, key.data(), 1, false);
+  std::optional<TKRVIndexRangeChoice> range =
+      ChooseIndexRange(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias);
+  if (range && range->Empty) {
+    cursor.CloseTable();
+    return rows;
   }
-  // The first `skip` passing rows are counted, not kept. Without a condition or a range every
-  // record passes, so the read starts at the first kept one by its record number.
+  if (range) {
+    cursor.SwitchToIndex(range->IndexName);
+    cursor.SetRange(range->StartKey.empty() ? nullptr : range->StartKey.data(), range->StartFields,
+                    range->StartExclusive, range->EndKey.empty() ? nullptr : range->EndKey.data(), range->EndFields,
+                    range->EndExclusive);
+  }
+  // The first `skip` passing rows are counted, not kept. Without a condition every record
+  // passes, so the read starts at the first kept one by its record number.
   int64_t skip = filter ? filter->Skip : 0;
   const size_t limit = filter && filter->RowLimit >= 0 ? static_cast<size_t>(filter->RowLimit) : SIZE_MAX;
   TKRVGetRecordMode mode = grmNext;
   cursor.First();
-  if (skip > 0 && where == nullptr && key.empty() && limit > 0) {
+  if (skip > 0 && where == nullptr && limit > 0) {
     if (skip >= cursor.GetRecordCount()) {
       cursor.CloseTable();
       return rows;
@@ -298,7 +301,26 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     mode = grmCurrent;
     skip = 0;
   }
-  while (rows->Rows().size() < limit && cursor.GetRecord(mode) == grrOK) {
+  if (range) {
+    // An index range yields its records in key order: they are put back in the table's
+    // order, which a read without the index has, before TOP's range applies.
+    std::vector<std::pair<TKRVRecordID, TKRVQueryRow>> found;
+    while (cursor.GetRecord(grmNext) == grrOK) {
+      record.NextRecord();
+      if (!where->IsTrue()) continue;
+      found.emplace_back(cursor.RecordID(), record.TakeRow(needed));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, row] : found) {
+      if (rows->Rows().size() >= limit) break;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      rows->Rows().push_back(std::move(row));
+    }
+  }
+  while (!range && rows->Rows().size() < limit && cursor.GetRecord(mode) == grrOK) {
     mode = grmNext;
     record.NextRecord();
     if (where && !where->IsTrue()) continue;
