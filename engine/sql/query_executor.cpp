@@ -95,6 +95,41 @@ bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
   return true;
 }
 
+// One column of rows to order: when its values are all 1254 text of one type, their sort
+// keys made once (one collation pass per value instead of one per comparison).
+class OrderedColumn {
+ public:
+  OrderedColumn(const std::vector<TKRVQueryRow>& rows, size_t column, const TKRVEngineSettings& settings)
+      : rows_(rows), column_(column), settings_(settings) {
+    TKRVStorageType type = stNone;
+    for (const TKRVQueryRow& row : rows) {
+      const TKRVVariant& value = row[column];
+      if (value.IsNull()) continue;
+      if (type == stNone) type = value.DataType();
+      if (value.DataType() != type || (type != stString && type != stFixedChar)) return;
+    }
+    if (type == stNone) return;
+    keys_.reserve(rows.size());
+    for (const TKRVQueryRow& row : rows) keys_.push_back(row[column].IsNull() ? std::string() : TextSortKey(row[column].Ref()));
+  }
+
+  // The sign of row a's value against row b's, as CompareValuesSign orders them (NULL first).
+  int Compare(size_t a, size_t b) const {
+    const TKRVVariant& x = rows_[a][column_];
+    const TKRVVariant& y = rows_[b][column_];
+    if (keys_.empty()) return CompareValuesSign(x.Ref(), y.Ref(), false, -1, settings_);
+    if (x.IsNull() || y.IsNull()) return static_cast<int>(!x.IsNull()) - static_cast<int>(!y.IsNull());
+    const int c = keys_[a].compare(keys_[b]);
+    return (c > 0) - (c < 0);
+  }
+
+ private:
+  const std::vector<TKRVQueryRow>& rows_;
+  size_t column_;
+  const TKRVEngineSettings& settings_;
+  std::vector<std::string> keys_;
+};
+
 // Keeps the first of equal rows, in their order: through an ordered set of the distinct
 // rows met so far when each column has one type (a row costs a search among the distinct
 // values, not among all rows), else by comparing each row with those kept (values of
@@ -102,9 +137,11 @@ bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
 void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings& settings) {
   std::vector<TKRVQueryRow> kept;
   if (OneTypePerColumn(rows)) {
+    std::vector<OrderedColumn> columns;
+    for (size_t c = 0; !rows.empty() && c < rows.front().size(); ++c) columns.emplace_back(rows, c, settings);
     auto less = [&](size_t a, size_t b) {
-      for (size_t c = 0; c < rows[a].size(); ++c) {
-        const int sign = CompareValuesSign(rows[a][c].Ref(), rows[b][c].Ref(), false, -1, settings);
+      for (const OrderedColumn& column : columns) {
+        const int sign = column.Compare(a, b);
         if (sign != 0) return sign < 0;
       }
       return false;
@@ -646,14 +683,22 @@ void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortKey>& orderBy,
     if (column < 0) throw KRVError(30195, item.TableName.empty() ? name : item.TableName + "." + name);
     keys.emplace_back(column, item.Descending);
   }
-  std::stable_sort(rows.Rows().begin(), rows.Rows().end(), [&](const TKRVQueryRow& a, const TKRVQueryRow& b) {
-    for (const auto& [column, descending] : keys) {
-      const size_t c = static_cast<size_t>(column);
-      const int sign = CompareValuesSign(a[c].Ref(), b[c].Ref(), false, -1, settings);
+  std::vector<TKRVQueryRow>& all = rows.Rows();
+  std::vector<std::pair<OrderedColumn, bool>> columns;
+  for (const auto& [column, descending] : keys) columns.emplace_back(OrderedColumn(all, static_cast<size_t>(column), settings), descending);
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (const auto& [column, descending] : columns) {
+      const int sign = column.Compare(a, b);
       if (sign != 0) return descending ? sign > 0 : sign < 0;
     }
     return false;
   });
+  std::vector<TKRVQueryRow> sorted;
+  sorted.reserve(all.size());
+  for (size_t i : order) sorted.push_back(std::move(all[i]));
+  all = std::move(sorted);
 }
 
 }  // namespace korvel
