@@ -357,7 +357,24 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
       rows->Rows().push_back(std::move(row));
     }
   }
-  while (!range && rows->Rows().size() < limit && cursor.GetRecord(mode) == grrOK) {
+  // The kept rows by their named columns, for DISTINCT; kCurrent stands for the record
+  // being read. A table column holds values of one type, so its values are ordered.
+  constexpr size_t kCurrent = SIZE_MAX;
+  std::vector<TKRVQueryRow>& kept = rows->Rows();
+  auto value = [&](size_t row, int column) {
+    return row == kCurrent ? record.ColumnValue(column) : kept[row][static_cast<size_t>(column)].Ref();
+  };
+  auto before = [&](size_t a, size_t b) {
+    for (int c = 0; c < rows->ColumnCount(); ++c) {
+      if (!needed.empty() && needed[static_cast<size_t>(c)] == 0) continue;
+      const int sign = CompareValuesSign(value(a, c), value(b, c), false, -1, query_.Settings());
+      if (sign != 0) return sign < 0;
+    }
+    return false;
+  };
+  std::set<size_t, decltype(before)> distinct(before);
+  const bool removeDuplicates = filter && filter->Distinct && !range;
+  while (!range && kept.size() < limit && cursor.GetRecord(mode) == grrOK) {
     mode = grmNext;
     record.NextRecord();
     if (where && !where->IsTrue()) continue;
@@ -365,7 +382,9 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
       --skip;
       continue;
     }
-    rows->Rows().push_back(record.TakeRow(needed));
+    if (removeDuplicates && distinct.count(kCurrent) > 0) continue;
+    kept.push_back(record.TakeRow(needed));
+    if (removeDuplicates) distinct.insert(kept.size() - 1);
   }
   cursor.CloseTable();
   return rows;
@@ -428,6 +447,9 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
   TableFilter filter;
   filter.Where = select.FWhere.get();
   filter.Select = &select;
+  filter.Distinct = singleTable && select.FDistinct && select.FGroupBy.empty() && !select.FHaving &&
+                    std::none_of(select.FSelectList.begin(), select.FSelectList.end(),
+                                 [](const TKRVSelectListItem& item) { return item.IsExpression; });
   bool aggregated = false;
   for (const TKRVSelectListItem& item : select.FSelectList) {
     if (!item.Expression) continue;

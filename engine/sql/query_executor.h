@@ -88,6 +88,9 @@ class TKRVQueryExecutor {
     int64_t RowLimit = -1;
     // The SELECT whose rows are read: only the columns it names are copied out of a record.
     const TKRVSQLSelect* Select = nullptr;
+    // A DISTINCT list of plain columns: a record equal to a kept one in those columns is
+    // not kept (the first of equal records stays).
+    bool Distinct = false;
   };
   // Reads the table; with a filter only the rows that pass it, through the index range that
   // its WHERE allows when one serves (index_range_choice.h).
