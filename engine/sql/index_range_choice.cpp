@@ -221,7 +221,9 @@ std::optional<TKRVIndexRangeChoice> ChooseIndexRange(const TKRVExprNode* conditi
   std::vector<Candidate> candidates;
   const TKRVIndexDefs& indexes = cursor.IndexDefs();
   for (int i = 0; i < indexes.Count(); ++i) {
-    std::optional<Candidate> candidate = RangeOf(indexes.GetItem(i), cursor, ranges);
+    const TKRVIndexDef& index = indexes.GetItem(i);
+    if (index.Temporary() && index.SessionID() != cursor.SessionID()) continue;  // another session's
+    std::optional<Candidate> candidate = RangeOf(index, cursor, ranges);
     if (!candidate) continue;
     if (candidate->WholeUniqueKey) return std::move(candidate->Choice);
     candidates.push_back(std::move(*candidate));

@@ -12,10 +12,11 @@
 //
 // An index serves the equalities on its leading columns, then the range on its next
 // column (its direction decides which bound starts the read); a text column indexed
-// without case serves nothing. A unique or primary index whose every column has an
-// equality is taken at once; otherwise the index whose range the index estimates to hold
-// the fewest records, when that is fewer than half the table's records (a read through an
-// index reads each record apart from its entry, a plain read walks the records in order).
+// without case, or a temporary index of another session, serves nothing. A unique or
+// primary index whose every column has an equality is taken at once; otherwise the index
+// whose range the index estimates to hold the fewest records, when that is fewer than half
+// the table's records (a read through an index reads each record apart from its entry, a
+// plain read walks the records in order).
 //
 // The range is a superset of the rows the condition keeps: every row read is still tested
 // against the whole condition.
