@@ -134,6 +134,12 @@ std::string TextSortKey(const TKRVValueRef& value) {
   return platform::SortKeyCp1254(AnsiView(value, -1));
 }
 
+bool SameText(const TKRVValueRef& left, const TKRVValueRef& right) {
+  assert(!left.IsNull && !right.IsNull && left.Type == right.Type &&
+         (left.Type == stFixedChar || left.Type == stString));
+  return AnsiView(left, -1) == AnsiView(right, -1);
+}
+
 int CompareValuesSign(const TKRVValueRef& left, const TKRVValueRef& right, bool caseInsensitive, int32_t length,
                       const TKRVEngineSettings& settings) {
   return CompareCodeSign(CompareValues(left, right, caseInsensitive, length, settings));

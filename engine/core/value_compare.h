@@ -62,6 +62,10 @@ int CompareSameTypeValues(const TKRVValueRef& left, const TKRVValueRef& right, b
 // A non-NULL value of a 1254 text type (stFixedChar, stString) as a byte string whose plain
 // byte order is the case-sensitive order CompareValues gives two values of that one type.
 std::string TextSortKey(const TKRVValueRef& value);
+// Whether two non-NULL values of one 1254 text type (stFixedChar, stString) are equal in the
+// case-sensitive order: exactly when their texts have the same bytes, since that order
+// breaks the collation's ties by code units. An equality test needs no collation.
+bool SameText(const TKRVValueRef& left, const TKRVValueRef& right);
 
 // The sign of a comparison code (NULL first).
 constexpr int CompareCodeSign(int code) noexcept {
