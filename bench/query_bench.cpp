@@ -7,11 +7,15 @@
 //   W5   a full scan with a condition no index answers (KONU LIKE '%7%')
 //   W6   ORDER BY a text column without an index
 //   W11  positional access: TOP 1, n against LIMIT 1 OFFSET n-1
-// W7 and W8 change rows and belong with the data-changing statements.
+//   W4i  the list requests again once both sides have an index on SINIF
+//   W7   one transaction updating the SINIF of 10% of the rows (the indexed column)
+//   W8   deleting half of the rows, spread at random (those of ten of the twenty
+//        subjects), then COUNT(*) and a full scan
 //
 // Parity: the same rows on both sides (12 grades x 20 subjects x 30 topics; no memo
 // columns); SQLite's text columns use the engine's collation (COLLATE TR); no index but
-// SQLite's rowid on either side, and Sira is a plain INTEGER column on both; SQLite's
+// SQLite's rowid on either side until W4i adds one on SINIF to both, and Sira is a plain
+// INTEGER column on both; SQLite's
 // statements are prepared once, the query component is prepared once per text and runs its
 // request again for each new parameter value. One run of each workload; the printed figure is
 // engine CPU time / SQLite CPU time. KORVEL_BENCH_N overrides the row count (100,000).
@@ -226,10 +230,62 @@ int main() {
          return read;
        }},
   };
+  // Statements that change rows: each side's own count of rows changed is its check value.
+  auto exec = [&](const char* sql) -> int64_t {
+    TKRVQuery q(&owner);
+    q.SetDatabaseName("MEMORY");
+    q.SQL().Add(sql);
+    q.ExecSQL();
+    return q.RowsAffected();
+  };
+  auto liteExec = [&](const char* sql) -> int64_t {
+    lite.Exec(sql);
+    return sqlite3_changes(lite.db);
+  };
+  const std::string lastTenth = "Sira > " + std::to_string(n - n / 10);
+  const std::string update = "UPDATE Velimora SET SINIF = 'x' || SINIF WHERE " + lastTenth;
+  const char* removal =
+      "DELETE FROM Velimora WHERE DERS IN ('Ders 0', 'Ders 1', 'Ders 2', 'Ders 3', 'Ders 4', 'Ders 5', 'Ders 6', "
+      "'Ders 7', 'Ders 8', 'Ders 9')";
+  TKRVQuery& count = query("SELECT COUNT(*) AS n FROM Velimora");
+  sqlite3_stmt* liteCount = lite.Prepare("SELECT COUNT(*) FROM Velimora");
+  TKRVQuery& scan = query("SELECT Sira FROM Velimora");
+  sqlite3_stmt* liteScan = lite.Prepare("SELECT Sira FROM Velimora");
+  const Workload changes[] = {
+      {"W7 update 10% of an indexed column",
+       [&] {
+         exec("START TRANSACTION");
+         const int64_t changed = exec(update.c_str());
+         exec("COMMIT");
+         return changed;
+       },
+       [&] {
+         liteExec("BEGIN");
+         const int64_t changed = liteExec(update.c_str());
+         liteExec("COMMIT");
+         return changed;
+       }},
+      {"W8 delete 50% at random, count, scan",
+       [&] {
+         int64_t read = exec(removal);
+         count.Open();
+         read += count.FieldByName("n")->AsInteger();
+         count.Close();
+         return read + ReadAll(scan, "Sira");
+       },
+       [&] {
+         int64_t read = liteExec(removal);
+         sqlite3_step(liteCount);
+         read += sqlite3_column_int64(liteCount, 0);
+         sqlite3_reset(liteCount);
+         return read + StepAll(liteScan);
+       }},
+  };
+
   std::printf("query_bench: %lld rows; %d lookups, %d positions, %d rounds of lists\n", static_cast<long long>(n),
               kLookups, kPositions, kListRounds);
   int status = 0;
-  for (const Workload& w : workloads) {
+  auto measure = [&](const Workload& w) {
     Stopwatch engineWatch;
     const int64_t engineCheck = w.engine();
     const korvel::bench::Timing engineTime = engineWatch.Elapsed();
@@ -239,8 +295,14 @@ int main() {
     std::printf("%-36s engine %.4f s  SQLite %.4f s  engine / SQLite time = %.2f%s\n", w.name, engineTime.cpu,
                 sqliteTime.cpu, engineTime.cpu / sqliteTime.cpu, engineCheck == sqliteCheck ? "" : "  ROWS DIFFER");
     if (engineCheck != sqliteCheck) status = 1;
-  }
-  for (sqlite3_stmt* s : {liteLookup, liteGrades, liteSubjects, liteTopics, liteLike, liteOrdered, litePosition})
+  };
+  for (const Workload& w : workloads) measure(w);
+  exec("CREATE INDEX BySinif ON Velimora (SINIF)");
+  liteExec("CREATE INDEX BySinif ON Velimora (SINIF)");
+  measure({"W4i the list requests, SINIF indexed", workloads[1].engine, workloads[1].sqlite});
+  for (const Workload& w : changes) measure(w);
+  for (sqlite3_stmt* s :
+       {liteLookup, liteGrades, liteSubjects, liteTopics, liteLike, liteOrdered, litePosition, liteCount, liteScan})
     sqlite3_finalize(s);
   return status;
 }

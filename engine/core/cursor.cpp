@@ -81,7 +81,7 @@ void TKRVCursor::GetFieldValue(TKRVVariant& value, int fieldNo, bool fromTable) 
     value.Clear(f.StorageType());
     return;
   }
-  value.SetData(FRecordBuffer + f.MemoryOffset(), f.MemorySize(), f.StorageType(), true);
+  value.SetCopiedData(FRecordBuffer + f.MemoryOffset(), f.MemorySize(), f.StorageType());
 }
 
 void TKRVCursor::SetFieldValue(TKRVVariant& value, int fieldNo, uint8_t* buffer, bool fromTable) {

@@ -1,5 +1,7 @@
 #include "engine/core/value_compare.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -125,6 +127,17 @@ int CompareValues(const TKRVValueRef& left, const TKRVValueRef& right, bool case
   const Converted r(right, common, settings);
   if (l.ref.Data == nullptr || r.ref.Data == nullptr) throw KRVError(30140);
   return CompareSameTypeValues(l.ref, r.ref, caseInsensitive, length);
+}
+
+std::string TextSortKey(const TKRVValueRef& value) {
+  assert(!value.IsNull && (value.Type == stFixedChar || value.Type == stString));
+  return platform::SortKeyCp1254(AnsiView(value, -1));
+}
+
+bool SameText(const TKRVValueRef& left, const TKRVValueRef& right) {
+  assert(!left.IsNull && !right.IsNull && left.Type == right.Type &&
+         (left.Type == stFixedChar || left.Type == stString));
+  return AnsiView(left, -1) == AnsiView(right, -1);
 }
 
 int CompareValuesSign(const TKRVValueRef& left, const TKRVValueRef& right, bool caseInsensitive, int32_t length,

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/common/little_endian.h"
 #include "engine/core/engine_settings.h"
@@ -57,6 +58,14 @@ int CompareValuesSign(const TKRVValueRef& left, const TKRVValueRef& right, bool 
 // already know both (index keys) order values through it; CompareValues does too.
 int CompareSameTypeValues(const TKRVValueRef& left, const TKRVValueRef& right, bool caseInsensitive,
                           int32_t length = -1);
+
+// A non-NULL value of a 1254 text type (stFixedChar, stString) as a byte string whose plain
+// byte order is the case-sensitive order CompareValues gives two values of that one type.
+std::string TextSortKey(const TKRVValueRef& value);
+// Whether two non-NULL values of one 1254 text type (stFixedChar, stString) are equal in the
+// case-sensitive order: exactly when their texts have the same bytes, since that order
+// breaks the collation's ties by code units. An equality test needs no collation.
+bool SameText(const TKRVValueRef& left, const TKRVValueRef& right);
 
 // The sign of a comparison code (NULL first).
 constexpr int CompareCodeSign(int code) noexcept {

@@ -60,6 +60,26 @@ TEST(ValueCompare, TextFollowsTheCollation) {
   EXPECT_EQ(Str("SIN").Compare(Str("SINIF"), true, true, false), kCompareLess);
 }
 
+// Equality of two texts by their bytes and their sort keys answer what the comparison
+// answers, for texts that differ in case, trailing blanks, Turkish letters and bytes the
+// collation ignores; a slot's bytes after its terminator do not count.
+TEST(ValueCompare, TextEqualityAndSortKeysFollowTheComparison) {
+  std::vector<TKRVVariant> texts;
+  for (const char* t : {"abc", "ABC", "abc ", "\xE7" "ay", "cay", "\xFD", "i", "I", "\xDD", "a\x81" "b", "ab", "b"})
+    texts.push_back(Str(t));
+  TKRVVariant slot;  // "ab" in a slot of 6 bytes with other bytes after its terminator
+  slot.SetData("ab\0xy", 6, stString, true);
+  texts.push_back(std::move(slot));
+  for (const TKRVVariant& a : texts) {
+    for (const TKRVVariant& b : texts) {
+      const int sign = CompareValuesSign(a.Ref(), b.Ref(), false);
+      EXPECT_EQ(SameText(a.Ref(), b.Ref()), sign == 0) << a.AsString() << " / " << b.AsString();
+      const int keys = TextSortKey(a.Ref()).compare(TextSortKey(b.Ref()));
+      EXPECT_EQ((keys > 0) - (keys < 0), sign) << a.AsString() << " / " << b.AsString();
+    }
+  }
+}
+
 TEST(ValueCompare, NumbersDatesAndBooleans) {
   struct Case {
     std::function<void(TKRVVariant&)> a, b;

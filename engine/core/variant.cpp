@@ -146,15 +146,23 @@ void TKRVVariant::SetData(const void* buffer, int32_t size, TKRVStorageType data
   }
 }
 
-bool TKRVVariant::OverwriteFixed(const void* bytes, int32_t size, TKRVStorageType type) noexcept {
-  if (FDataType != type || !FData || FIsReference || !IsFixedSizeType(type) || FDataSize != size) return false;
-  std::memcpy(FData, bytes, static_cast<size_t>(size));
+bool TKRVVariant::OverwriteOwned(const void* bytes, int32_t size, TKRVStorageType type) noexcept {
+  if (FDataType != type || !FData || FIsReference || FDataSize != size || size <= 0) return false;
+  std::memmove(FData, bytes, static_cast<size_t>(size));
   FIsNullFlag = 0;
   return true;
 }
 
+bool TKRVVariant::OverwriteFixed(const void* bytes, int32_t size, TKRVStorageType type) noexcept {
+  return IsFixedSizeType(type) && OverwriteOwned(bytes, size, type);
+}
+
 void TKRVVariant::SetFixedData(const void* buffer, int32_t size, TKRVStorageType dataType) {
   if (!OverwriteFixed(buffer, size, dataType)) SetData(buffer, size, dataType, true);
+}
+
+void TKRVVariant::SetCopiedData(const void* buffer, int32_t size, TKRVStorageType dataType) {
+  if (buffer == nullptr || !OverwriteOwned(buffer, size, dataType)) SetData(buffer, size, dataType, true);
 }
 
 bool TKRVVariant::CopyTo(void* buffer, int32_t capacity) const {

@@ -84,6 +84,9 @@ class TKRVVariant {
   // Takes a copy of `size` bytes of the fixed-size type `dataType`, like SetData with
   // copyData; bytes the value owns of that type and size are overwritten in place.
   void SetFixedData(const void* buffer, int32_t size, TKRVStorageType dataType);
+  // The same for a value of any type: a column read row after row into one value allocates
+  // only when its type or size changes.
+  void SetCopiedData(const void* buffer, int32_t size, TKRVStorageType dataType);
   // Reads the value as the fixed-size type `type` into `out` (16 bytes, zero past the
   // value's bytes), converting when the types differ (ConvertValueToFixed's errors); 30016
   // "Value is Null" when NULL.
@@ -201,6 +204,8 @@ class TKRVVariant {
   // Overwrites owned bytes of the fixed-size `type` and `size` in place and clears the null
   // flag; false (nothing changed) when the value holds no such bytes.
   bool OverwriteFixed(const void* bytes, int32_t size, TKRVStorageType type) noexcept;
+  // The same for owned bytes of any type.
+  bool OverwriteOwned(const void* bytes, int32_t size, TKRVStorageType type) noexcept;
   void TakeOwned(uint8_t* bytes, int32_t size, TKRVStorageType type) noexcept;
   void FreeOwned() noexcept;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/common/exception.h"
+#include "engine/common/memory_manager.h"
 #include "engine/common/memory_stream.h"
 
 namespace korvel {
@@ -116,6 +117,36 @@ TEST(Variant, AssignSetDataAndCopyTo) {
   wide.SetData("a\0\0\0", 4, stWideString, true);
   EXPECT_TRUE(wide.CopyTo(out, 4));
   EXPECT_EQ(out[0], 'a');
+}
+
+// A value read again from slots of one type and size keeps its bytes and writes over them;
+// a borrowed value or another size or type takes a fresh copy, leaving the lender alone.
+TEST(Variant, CopiedDataReusesOwnedBytes) {
+  TKRVMemoryManager& memory = TKRVMemoryManager::Instance();
+  const char first[6] = "abcd", second[6] = "wxyz";
+  TKRVVariant value;
+  value.SetCopiedData(first, 6, stString);
+  const int64_t handedOut = memory.BlocksHandedOut();
+  value.SetCopiedData(second, 6, stString);
+  EXPECT_EQ(memory.BlocksHandedOut(), handedOut);
+  EXPECT_EQ(value.AsString(), "wxyz");
+
+  value.SetCopiedData("ab", 3, stString);  // another size
+  EXPECT_EQ(value.AsString(), "ab");
+  EXPECT_EQ(value.DataSize(), 3);
+  value.SetCopiedData("abc", 3, stFixedChar);  // another type
+  EXPECT_EQ(value.DataType(), stFixedChar);
+
+  char lender[6] = "lend";
+  TKRVVariant borrowed;
+  borrowed.SetData(lender, 6, stString, false);
+  borrowed.SetCopiedData(second, 6, stString);
+  EXPECT_STREQ(lender, "lend");
+  EXPECT_FALSE(borrowed.IsReference());
+  EXPECT_EQ(borrowed.AsString(), "wxyz");
+
+  borrowed.SetCopiedData(nullptr, 0, stString);
+  EXPECT_TRUE(borrowed.IsNull());
 }
 
 TEST(Variant, StreamFormByteForByte) {

@@ -136,6 +136,11 @@ TKRVTruth TKRVExprNodeComparison::GetTruth() {
   }
   // Two numbers or dates of one type are ordered directly, as the value comparison orders them.
   const TKRVStorageType type = left.DataType();
+  // Two texts of one type are equal in the case-counting order only with the same bytes.
+  if ((FOperator == opEqual || FOperator == opNotEqual) && !FCaseInsensitive && !FPartial &&
+      prefix_ == PrefixForm::None && (type == stString || type == stFixedChar) && type == right.DataType() &&
+      !left.IsNull() && !right.IsNull())
+    return TruthOf(Holds(SameText(left.Ref(), right.Ref()) ? kCompareEqual : kCompareLess));
   const int32_t fixed = FixedStorageTypeSize(type);
   if (fixed > 0 && type == right.DataType() && !left.IsNull() && !right.IsNull() && left.DataSize() >= fixed &&
       right.DataSize() >= fixed)

@@ -5,14 +5,18 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "engine/access/local_cursor.h"
 #include "engine/access/local_session.h"
 #include "engine/common/exception.h"
 #include "engine/core/value_compare.h"
+#include "engine/sql/cursor_row.h"
 #include "engine/sql/cursor_values.h"
 #include "engine/sql/expr_node.h"
-#include "engine/sql/index_key_choice.h"
+#include "engine/sql/expr_node_field.h"
+#include "engine/sql/expr_node_subquery.h"
+#include "engine/sql/index_range_choice.h"
 #include "engine/sql/sql_select.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/statement_query.h"
@@ -91,24 +95,60 @@ bool OneTypePerColumn(const std::vector<TKRVQueryRow>& rows) {
   return true;
 }
 
-// Keeps the first of equal rows, in their order: through the rows ordered by their values
-// when each column has one type, else by comparing each row with those kept (values of
+// One column of rows to order: when its values are all 1254 text of one type, their sort
+// keys made once (one collation pass per value instead of one per comparison).
+class OrderedColumn {
+ public:
+  OrderedColumn(const std::vector<TKRVQueryRow>& rows, size_t column, const TKRVEngineSettings& settings)
+      : rows_(rows), column_(column), settings_(settings) {
+    TKRVStorageType type = stNone;
+    for (const TKRVQueryRow& row : rows) {
+      const TKRVVariant& value = row[column];
+      if (value.IsNull()) continue;
+      if (type == stNone) type = value.DataType();
+      if (value.DataType() != type || (type != stString && type != stFixedChar)) return;
+    }
+    if (type == stNone) return;
+    keys_.reserve(rows.size());
+    for (const TKRVQueryRow& row : rows) keys_.push_back(row[column].IsNull() ? std::string() : TextSortKey(row[column].Ref()));
+  }
+
+  // The sign of row a's value against row b's, as CompareValuesSign orders them (NULL first).
+  int Compare(size_t a, size_t b) const {
+    const TKRVVariant& x = rows_[a][column_];
+    const TKRVVariant& y = rows_[b][column_];
+    if (keys_.empty()) return CompareValuesSign(x.Ref(), y.Ref(), false, -1, settings_);
+    if (x.IsNull() || y.IsNull()) return static_cast<int>(!x.IsNull()) - static_cast<int>(!y.IsNull());
+    const int c = keys_[a].compare(keys_[b]);
+    return (c > 0) - (c < 0);
+  }
+
+ private:
+  const std::vector<TKRVQueryRow>& rows_;
+  size_t column_;
+  const TKRVEngineSettings& settings_;
+  std::vector<std::string> keys_;
+};
+
+// Keeps the first of equal rows, in their order: through an ordered set of the distinct
+// rows met so far when each column has one type (a row costs a search among the distinct
+// values, not among all rows), else by comparing each row with those kept (values of
 // different types compare in their common type, which orders no list).
 void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings& settings) {
   std::vector<TKRVQueryRow> kept;
   if (OneTypePerColumn(rows)) {
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      for (size_t c = 0; c < rows[a].size(); ++c) {
-        const int sign = CompareValuesSign(rows[a][c].Ref(), rows[b][c].Ref(), false, -1, settings);
+    std::vector<OrderedColumn> columns;
+    for (size_t c = 0; !rows.empty() && c < rows.front().size(); ++c) columns.emplace_back(rows, c, settings);
+    auto less = [&](size_t a, size_t b) {
+      for (const OrderedColumn& column : columns) {
+        const int sign = column.Compare(a, b);
         if (sign != 0) return sign < 0;
       }
       return false;
-    });
+    };
+    std::set<size_t, decltype(less)> distinct(less);
     std::vector<bool> keep(rows.size(), false);
-    for (size_t i = 0; i < order.size(); ++i)
-      keep[order[i]] = i == 0 || !SameValues(rows[order[i - 1]], rows[order[i]], settings);
+    for (size_t i = 0; i < rows.size(); ++i) keep[i] = distinct.insert(i).second;
     for (size_t i = 0; i < rows.size(); ++i)
       if (keep[i]) kept.push_back(std::move(rows[i]));
   } else {
@@ -117,6 +157,41 @@ void RemoveDuplicates(std::vector<TKRVQueryRow>& rows, const TKRVEngineSettings&
         kept.push_back(std::move(row));
   }
   rows = std::move(kept);
+}
+
+// Marks in `needed` the columns of `source` that `node` reads; false when it holds a
+// sub-select, whose column references are bound only when it runs.
+bool MarkColumns(const TKRVExprNode& node, const TKRVExprRowSource& source, std::vector<uint8_t>& needed) {
+  if (dynamic_cast<const TKRVExprNodeSubquery*>(&node)) return false;
+  if (const auto* field = dynamic_cast<const TKRVExprNodeField*>(&node);
+      field && field->Source() == &source && field->Column() >= 0)
+    needed.at(static_cast<size_t>(field->Column())) = 1;
+  for (int i = 0; i < node.ChildCount(); ++i)
+    if (!MarkColumns(node.Child(i), source, needed)) return false;
+  return true;
+}
+
+// The columns of a lone table that `select` reads after its WHERE: those its list, its
+// computed items and its GROUP BY name (its computed items are bound to `record`); empty
+// (all) for "*", HAVING or a sub-select.
+std::vector<uint8_t> NeededColumns(const TKRVSQLSelect& select, const TKRVQueryRows& columns,
+                                   const TKRVExprRowSource& record) {
+  std::vector<uint8_t> needed(static_cast<size_t>(columns.ColumnCount()), 0);
+  if (select.Having()) return {};
+  auto markName = [&](const TKRVSelectListItem& item) {
+    const int column = columns.FindColumn(item.TableName, item.FieldName);
+    if (column >= 0) needed[static_cast<size_t>(column)] = 1;
+  };
+  for (const TKRVSelectListItem& item : select.SelectList()) {
+    if (item.AllFields) return {};
+    if (item.Expression) {
+      if (!MarkColumns(*item.Expression->Root(), record, needed)) return {};
+    } else {
+      markName(item);
+    }
+  }
+  for (const TKRVSelectListItem& item : select.GroupBy()) markName(item);
+  return needed;
 }
 
 // Moves the values of `row` at `columns` into a row of their own.
@@ -168,7 +243,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunNode(const TKRVQueryExprNod
   return RunSetOperation(node);
 }
 
-void TKRVQueryExecutor::Bind(TKRVExpression& expression, TKRVQueryRows& rows) const {
+void TKRVQueryExecutor::Bind(TKRVExpression& expression, TKRVExprRowSource& rows) const {
   TKRVExprSources sources;
   sources.reserve(outer_.size() + 1);
   sources.push_back(&rows);
@@ -226,32 +301,92 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::ReadTable(TKRVTableReference& 
     if (!reference.Alias.empty()) qualifiers.push_back(reference.Alias);
     rows->AddColumn(def.Name(), def.DeclaredType(), def.Size(), std::move(qualifiers));
   }
-  // The condition is tested on each row as it is read (with the computed items it may
-  // name), and an index answering one of its equalities limits the read to that key.
+  // The condition is tested on each record as it is read (with the computed items it may
+  // name), reading only the columns it asks for; an index range that it allows limits the
+  // read.
+  TKRVCursorRow record(cursor, *rows);
   TKRVExpression* where = filter ? filter->Where : nullptr;
-  if (where) {
-    Bind(*where, *rows);
-    for (TKRVExpression* item : filter->Items) Bind(*item, *rows);
+  if (filter) {
+    if (where) Bind(*where, record);
+    for (TKRVExpression* item : filter->Items) Bind(*item, record);
   }
-  KRVBuffer key;
-  if (std::optional<TKRVIndexKeyChoice> choice =
-          ChooseIndexKey(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias)) {
-    key = KRVBuffer(static_cast<size_t>(cursor.BufferSize()));
-    cursor.InitRecord(key.data(), false);
-    cursor.SetFieldValue(choice->Value, choice->FieldNo, key.data(), true);
-    cursor.SwitchToIndex(choice->IndexName);
-    cursor.SetRange(key.data(), 1, false, key.data(), 1, false);
+  const std::vector<uint8_t> needed =
+      filter && filter->Select ? NeededColumns(*filter->Select, *rows, record) : std::vector<uint8_t>{};
+  std::optional<TKRVIndexRangeChoice> range =
+      ChooseIndexRange(where ? where->Root() : nullptr, cursor, reference.TableName, reference.Alias);
+  if (range && range->Empty) {
+    cursor.CloseTable();
+    return rows;
   }
+  if (range) {
+    cursor.SwitchToIndex(range->IndexName);
+    cursor.SetRange(range->StartKey.empty() ? nullptr : range->StartKey.data(), range->StartFields,
+                    range->StartExclusive, range->EndKey.empty() ? nullptr : range->EndKey.data(), range->EndFields,
+                    range->EndExclusive);
+  }
+  // The first `skip` passing rows are counted, not kept. Without a condition every record
+  // passes, so the read starts at the first kept one by its record number.
+  int64_t skip = filter ? filter->Skip : 0;
   const size_t limit = filter && filter->RowLimit >= 0 ? static_cast<size_t>(filter->RowLimit) : SIZE_MAX;
-  TKRVQueryRow scratch(static_cast<size_t>(defs.Count()));
+  TKRVGetRecordMode mode = grmNext;
   cursor.First();
-  while (rows->Rows().size() < limit && cursor.GetRecord(grmNext) == grrOK) {
-    for (int i = 0; i < defs.Count(); ++i) ReadCursorValue(cursor, i, scratch[static_cast<size_t>(i)]);
-    rows->SetCurrent(&scratch);
-    if (where && !where->IsTrue()) continue;
-    rows->Rows().push_back(scratch);
+  if (skip > 0 && where == nullptr && limit > 0) {
+    if (skip >= cursor.GetRecordCount()) {
+      cursor.CloseTable();
+      return rows;
+    }
+    cursor.SetRecNo(skip + 1);
+    mode = grmCurrent;
+    skip = 0;
   }
-  rows->SetCurrent(nullptr);
+  if (range) {
+    // An index range yields its records in key order: they are put back in the table's
+    // order, which a read without the index has, before TOP's range applies.
+    std::vector<std::pair<TKRVRecordID, TKRVQueryRow>> found;
+    while (cursor.GetRecord(grmNext) == grrOK) {
+      record.NextRecord();
+      if (!where->IsTrue()) continue;
+      found.emplace_back(cursor.RecordID(), record.TakeRow(needed));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, row] : found) {
+      if (rows->Rows().size() >= limit) break;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      rows->Rows().push_back(std::move(row));
+    }
+  }
+  // The kept rows by their named columns, for DISTINCT; kCurrent stands for the record
+  // being read. A table column holds values of one type, so its values are ordered.
+  constexpr size_t kCurrent = SIZE_MAX;
+  std::vector<TKRVQueryRow>& kept = rows->Rows();
+  auto value = [&](size_t row, int column) {
+    return row == kCurrent ? record.ColumnValue(column) : kept[row][static_cast<size_t>(column)].Ref();
+  };
+  auto before = [&](size_t a, size_t b) {
+    for (int c = 0; c < rows->ColumnCount(); ++c) {
+      if (!needed.empty() && needed[static_cast<size_t>(c)] == 0) continue;
+      const int sign = CompareValuesSign(value(a, c), value(b, c), false, -1, query_.Settings());
+      if (sign != 0) return sign < 0;
+    }
+    return false;
+  };
+  std::set<size_t, decltype(before)> distinct(before);
+  const bool removeDuplicates = filter && filter->Distinct && !range;
+  while (!range && kept.size() < limit && cursor.GetRecord(mode) == grrOK) {
+    mode = grmNext;
+    record.NextRecord();
+    if (where && !where->IsTrue()) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (removeDuplicates && distinct.count(kCurrent) > 0) continue;
+    kept.push_back(record.TakeRow(needed));
+    if (removeDuplicates) distinct.insert(kept.size() - 1);
+  }
   cursor.CloseTable();
   return rows;
 }
@@ -312,15 +447,23 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
   const bool singleTable = select.FFromList.size() == 1 && select.FFromList.front()->Kind == trkTable;
   TableFilter filter;
   filter.Where = select.FWhere.get();
+  filter.Select = &select;
+  filter.Distinct = singleTable && select.FDistinct && select.FGroupBy.empty() && !select.FHaving &&
+                    std::none_of(select.FSelectList.begin(), select.FSelectList.end(),
+                                 [](const TKRVSelectListItem& item) { return item.IsExpression; });
   bool aggregated = false;
   for (const TKRVSelectListItem& item : select.FSelectList) {
     if (!item.Expression) continue;
     filter.Items.push_back(item.Expression.get());
     aggregated = aggregated || item.Expression->IsAggregated();
   }
-  if (!aggregated && select.FGroupBy.empty() && !select.FHaving && !select.FDistinct && select.SortKeys().empty() &&
-      select.FTopCount >= 0)
-    filter.RowLimit = std::max<int64_t>(select.FTopStart, 1) - 1 + select.FTopCount;
+  // TOP's range is then applied by the read itself, counting only the rows that pass.
+  const bool rangeInRead = singleTable && !aggregated && select.FGroupBy.empty() && !select.FHaving &&
+                           !select.FDistinct && select.SortKeys().empty() && select.FTopCount >= 0;
+  if (rangeInRead) {
+    filter.Skip = std::max<int64_t>(select.FTopStart, 1) - 1;
+    filter.RowLimit = select.FTopCount;
+  }
   for (const auto& reference : select.FFromList) {
     std::unique_ptr<TKRVQueryRows> next = singleTable ? ReadTable(*reference, &filter) : ReadReference(*reference);
     if (!source) {
@@ -425,21 +568,30 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
       result->AddColumn(name, column.Expression->GetDataType(), column.Expression->GetDataSize(), {});
     }
   }
-  auto project = [&](const TKRVQueryRow* row) {
+  // Computed items are evaluated first; then, when the source row is not read again, a column
+  // that one item names moves its value out of it.
+  std::vector<int> uses(static_cast<size_t>(source->ColumnCount()), 0);
+  for (const OutputColumn& column : columns)
+    if (column.SourceColumn >= 0) ++uses[static_cast<size_t>(column.SourceColumn)];
+  auto project = [&](TKRVQueryRow* row, bool lastUse) {
     source->SetCurrent(row);
-    TKRVQueryRow out;
-    out.reserve(columns.size());
-    for (const OutputColumn& column : columns) {
-      if (column.SourceColumn >= 0) {
-        out.push_back(row ? (*row)[static_cast<size_t>(column.SourceColumn)]
-                          : TKRVVariant(source->Column(column.SourceColumn).StorageType()));
+    TKRVQueryRow out(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].SourceColumn < 0) out[i].Assign(columns[i].Expression->GetValue(true));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const size_t c = static_cast<size_t>(columns[i].SourceColumn);
+      if (columns[i].SourceColumn < 0) continue;
+      if (row == nullptr) {
+        out[i] = TKRVVariant(source->Column(columns[i].SourceColumn).StorageType());
+      } else if (lastUse && uses[c] == 1) {
+        out[i] = std::move((*row)[c]);
       } else {
-        out.emplace_back().Assign(column.Expression->GetValue(true));
+        out[i] = (*row)[c];
       }
     }
     result->Rows().push_back(std::move(out));
   };
-  const TKRVQueryRow emptyRow = source->NullRow();
+  TKRVQueryRow emptyRow = source->NullRow();
   if (grouped) {
     for (const std::vector<size_t>& group : groups) {
       for (OutputColumn& column : columns)
@@ -451,13 +603,13 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
           if (column.Expression) column.Expression->Root()->Accumulate();
         if (having) having->Root()->Accumulate();
       }
-      const TKRVQueryRow* first = group.empty() ? &emptyRow : &source->Rows()[group.front()];
+      TKRVQueryRow* first = group.empty() ? &emptyRow : &source->Rows()[group.front()];
       source->SetCurrent(first);
       if (!IsTrue(having)) continue;
-      project(first);
+      project(first, false);
     }
   } else {
-    for (const TKRVQueryRow& row : source->Rows()) project(&row);
+    for (TKRVQueryRow& row : source->Rows()) project(&row, true);
   }
   source->SetCurrent(nullptr);
 
@@ -473,7 +625,7 @@ std::unique_ptr<TKRVQueryRows> TKRVQueryExecutor::RunSelect(TKRVSQLSelect& selec
 
   if (select.FDistinct) RemoveDuplicates(result->Rows(), settings);
   SortQueryRows(*result, select.SortKeys(), settings);
-  if (select.FTopCount >= 0 || select.FTopStart > 0) ApplyRowRange(result->Rows(), select.FTopStart, select.FTopCount);
+  if (!rangeInRead && (select.FTopCount >= 0 || select.FTopStart > 0)) ApplyRowRange(result->Rows(), select.FTopStart, select.FTopCount);
   return result;
 }
 
@@ -554,14 +706,22 @@ void SortQueryRows(TKRVQueryRows& rows, const std::vector<TKRVSortKey>& orderBy,
     if (column < 0) throw KRVError(30195, item.TableName.empty() ? name : item.TableName + "." + name);
     keys.emplace_back(column, item.Descending);
   }
-  std::stable_sort(rows.Rows().begin(), rows.Rows().end(), [&](const TKRVQueryRow& a, const TKRVQueryRow& b) {
-    for (const auto& [column, descending] : keys) {
-      const size_t c = static_cast<size_t>(column);
-      const int sign = CompareValuesSign(a[c].Ref(), b[c].Ref(), false, -1, settings);
+  std::vector<TKRVQueryRow>& all = rows.Rows();
+  std::vector<std::pair<OrderedColumn, bool>> columns;
+  for (const auto& [column, descending] : keys) columns.emplace_back(OrderedColumn(all, static_cast<size_t>(column), settings), descending);
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    for (const auto& [column, descending] : columns) {
+      const int sign = column.Compare(a, b);
       if (sign != 0) return descending ? sign > 0 : sign < 0;
     }
     return false;
   });
+  std::vector<TKRVQueryRow> sorted;
+  sorted.reserve(all.size());
+  for (size_t i : order) sorted.push_back(std::move(all[i]));
+  all = std::move(sorted);
 }
 
 }  // namespace korvel

@@ -5,8 +5,8 @@
 // One SELECT runs in these steps:
 //   1. FROM: each reference becomes rows. A table is read through a local cursor of the
 //      session (the built-in MEMORY database for `MEMORY name`); its columns are qualified
-//      by the table name and the alias. A lone table is read only over the key of an index
-//      that answers an equality of WHERE (index_key_choice.h). A derived table is run as a query expression of its
+//      by the table name and the alias. A lone table is read only over the index range that
+//      WHERE allows (index_range_choice.h), its rows put back in the table's order. A derived table is run as a query expression of its
 //      own, qualified by its alias. References separated by commas are crossed.
 //   2. Joins pair every left row with every right row: CROSS keeps every pair; INNER keeps
 //      the pairs whose ON condition is true or whose USING / NATURAL columns are equal (the
@@ -81,18 +81,25 @@ class TKRVQueryExecutor {
   std::unique_ptr<TKRVQueryRows> RunSetOperation(const TKRVQueryExprNode& node);
   std::unique_ptr<TKRVQueryRows> ReadReference(TKRVTableReference& reference);
   // What a lone table's read does for its SELECT: the WHERE to test on each row (with the
-  // computed items it may name), and how many passing rows are enough (-1: all).
+  // computed items it may name), how many passing rows to leave out first and how many
+  // passing rows to keep after them (-1: all).
   struct TableFilter {
     TKRVExpression* Where = nullptr;
     std::vector<TKRVExpression*> Items;
+    int64_t Skip = 0;
     int64_t RowLimit = -1;
+    // The SELECT whose rows are read: only the columns it names are copied out of a record.
+    const TKRVSQLSelect* Select = nullptr;
+    // A DISTINCT list of plain columns: a record equal to a kept one in those columns is
+    // not kept (the first of equal records stays).
+    bool Distinct = false;
   };
-  // Reads the table; with a filter only the rows that pass it, through an index that answers
-  // an equality of its WHERE when one does (index_key_choice.h).
+  // Reads the table; with a filter only the rows that pass it, through the index range that
+  // its WHERE allows when one serves (index_range_choice.h).
   std::unique_ptr<TKRVQueryRows> ReadTable(TKRVTableReference& reference, const TableFilter* filter);
   std::unique_ptr<TKRVQueryRows> Join(TKRVTableReference& reference);
   // Binds `expression` to `rows`, then to the enclosing queries' rows.
-  void Bind(TKRVExpression& expression, TKRVQueryRows& rows) const;
+  void Bind(TKRVExpression& expression, TKRVExprRowSource& rows) const;
   TKRVLocalSession& MemorySession();
 
   TKRVStatementQuery& query_;

@@ -186,4 +186,27 @@ int CollateCp1254(std::string_view a, std::string_view b, bool caseInsensitive) 
   return Compare(wideA.view(), wideB.view(), caseInsensitive);
 }
 
+std::string SortKeyCp1254(std::string_view text) {
+  const DecodedCp1254 wide(text);
+  const std::u16string_view units = wide.view();
+  const icu::Collator& collator = *Current().caseSensitive;
+  const int32_t length = CheckedLength(units.size());
+  // The collation key ends in a zero byte, which no key holds before its end; the code
+  // units follow it (high byte first) as the tie-break of texts that collate equal.
+  std::string key(units.size() * 4 + 16, '\0');
+  int32_t size = collator.getSortKey(units.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+                                     static_cast<int32_t>(key.size()));
+  if (size <= 0) throw korvel::KRVError(30045, size);
+  if (static_cast<size_t>(size) > key.size()) {
+    key.resize(static_cast<size_t>(size));
+    size = collator.getSortKey(units.data(), length, reinterpret_cast<uint8_t*>(key.data()), size);
+  }
+  key.resize(static_cast<size_t>(size));
+  for (char16_t unit : units) {
+    key.push_back(static_cast<char>(unit >> 8));
+    key.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return key;
+}
+
 }  // namespace platform

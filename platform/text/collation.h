@@ -43,5 +43,10 @@ std::string CollationLocale();
 int CollateUtf16(std::u16string_view a, std::u16string_view b, bool caseInsensitive);
 // Texts in code page 1254.
 int CollateCp1254(std::string_view a, std::string_view b, bool caseInsensitive);
+// A byte string whose plain byte order (a shorter string before a longer one it begins)
+// is the case-sensitive order of code page 1254 texts: comparing the keys of two texts
+// answers what CollateCp1254 answers for them. Sorting many texts by keys made once each
+// costs one collation pass per text instead of one per comparison.
+std::string SortKeyCp1254(std::string_view text);
 
 }  // namespace platform

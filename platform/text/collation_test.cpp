@@ -140,6 +140,25 @@ TEST_F(Collation, EqualCollatingTextsAreOrderedByCodeUnits) {
   EXPECT_EQ(CollateCp1254("ab\x81", "ac", false), -1);
 }
 
+// Sort keys order every pair of texts as the case-sensitive comparison does: letters of
+// the Turkish alphabet, case, blanks, punctuation, ignorable bytes and their tie-break,
+// prefixes, the empty text and a text longer than the first key buffer.
+TEST_F(Collation, SortKeysOrderAsTheComparison) {
+  std::vector<std::string> texts = {"", "a", "A", "ab", "ab ", "a b", "a-b", "ac", "c", "ç", "Ç", "d", "ı", "I",
+                                    "i", "İ", "ş", "Ş", "s", "t", "ğ", "ö", "ü", "Ü", "z", "1", "10", "9", "a\tb"};
+  for (std::string& t : texts) t = Cp(t);
+  // Bytes of code page 1254 that the collation ignores.
+  for (const char* raw : {"ab\x81", "a\x81" "b", "a\x01" "b", "a\xAD" "b"}) texts.push_back(raw);
+  texts.push_back(std::string(600, 'k') + Cp("ç"));
+  texts.push_back(std::string(600, 'k') + "d");
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const int keys = SortKeyCp1254(a).compare(SortKeyCp1254(b));
+      EXPECT_EQ((keys > 0) - (keys < 0), CollateCp1254(a, b, false)) << a << " / " << b;
+    }
+  }
+}
+
 TEST_F(Collation, LongTextsLeaveTheStackBuffer) {
   const std::string base(1000, 'k');
   EXPECT_EQ(CollateCp1254(base + Cp("ç"), base + "d", false), -1);
