@@ -179,7 +179,7 @@ TEST_F(EditorOverTheDemoFile, AFileThatIsMissingForeignCutOrDamagedEndsInItsMess
       {"foreign", std::string("PK\3\4 a zip archive, not a question bank"), false, "Invalid file format"},
       {"cut in half", demo.substr(0, demo.size() / 2), false, "Invalid database format - Native error: 20237."},
       {"damaged directory page", overwritten(4 * kPage, 8 * kPage), false, "Possibly data is corrupted"},
-      {"damaged question page", overwritten(14 * kPage + 2000, 2 * kPage), true, "is damaged: the checksum of its data does not match"},
+      {"damaged question pages (all after the first record page header)", overwritten(12 * kPage + 2000, demo.size() - 12 * kPage - 2000), true, "is damaged: the checksum of its data does not match"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
