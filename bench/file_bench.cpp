@@ -244,15 +244,7 @@ class KorvelSide {
       cursor.CreateTable();
     };
     create("Velimora",
-           testing::MakeFields({{"Sira", dtAutoInc},
-                                {"SINIF", dtString, 40},
-                                {"DERS", dtString, 40},
-                                {"KONU", dtString, 50},
-                                {"SORU", dtFormattedMemo},
-                                {"A", dtFormattedMemo},
-                                {"B", dtFormattedMemo},
-                                {"C", dtFormattedMemo},
-                                {"D", dtFormattedMemo}}),
+           testing::QuestionFields(),
            [](TKRVIndexDefs& indexes) {
              testing::AddIndexDef(indexes, "PK", {"Sira"}, true, true);
              testing::AddIndexDef(indexes, "BY_KONU", {"KONU"});

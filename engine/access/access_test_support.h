@@ -91,20 +91,6 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<platform::TComponent> owner_;
 };
 
-// The question table of the programs: Sira autoincrement, SINIF and DERS strings of 40,
-// KONU of 50, and the rich-text memos SORU, A, B, C, D.
-inline TKRVFieldDefs QuestionFields() {
-  return MakeFields({{"Sira", dtAutoInc},
-                     {"SINIF", dtString, 40},
-                     {"DERS", dtString, 40},
-                     {"KONU", dtString, 50},
-                     {"SORU", dtFormattedMemo},
-                     {"A", dtFormattedMemo},
-                     {"B", dtFormattedMemo},
-                     {"C", dtFormattedMemo},
-                     {"D", dtFormattedMemo}});
-}
-
 // Gives a cursor the question table's name and definitions, ready for CreateTable.
 inline void DefineQuestionTable(TKRVLocalCursor& cursor) {
   TKRVLocalCursorOptions options;

@@ -81,6 +81,20 @@ inline TKRVFieldDefs MakeFields(std::initializer_list<FieldDescription> fields) 
   return defs;
 }
 
+// The question table of the programs: Sira autoincrement, SINIF and DERS strings of 40,
+// KONU of 50, and the rich-text memos SORU, A, B, C, D.
+inline TKRVFieldDefs QuestionFields() {
+  return MakeFields({{"Sira", dtAutoInc},
+                     {"SINIF", dtString, 40},
+                     {"DERS", dtString, 40},
+                     {"KONU", dtString, 50},
+                     {"SORU", dtFormattedMemo},
+                     {"A", dtFormattedMemo},
+                     {"B", dtFormattedMemo},
+                     {"C", dtFormattedMemo},
+                     {"D", dtFormattedMemo}});
+}
+
 // Adds an index named `name` on `columns` (a leading '-' makes a column descending).
 inline TKRVIndexDef& AddIndexDef(TKRVIndexDefs& defs, std::string_view name, std::initializer_list<std::string> columns,
                                  bool unique = false, bool primary = false) {
