@@ -9,6 +9,10 @@ namespace korvel {
 
 void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSession& target, std::string& errors,
                std::string_view targetName) {
+  // The record buffers outlive the cursors: closing a cursor still reads the BLOB references
+  // in its buffer to free the values it holds.
+  KRVBuffer row;
+  KRVBuffer copy;
   TKRVLocalCursorOptions options;
   options.TableName = std::string(tableName);
   TKRVLocalCursor from(source);
@@ -28,8 +32,8 @@ void CopyTable(TKRVLocalSession& source, std::string_view tableName, TKRVLocalSe
   to.CreateTable();
   to.OpenTable();
 
-  KRVBuffer row(static_cast<size_t>(from.SavedRowSize()));
-  KRVBuffer copy(static_cast<size_t>(to.SavedRowSize()));
+  row = KRVBuffer(static_cast<size_t>(from.SavedRowSize()));
+  copy = KRVBuffer(static_cast<size_t>(to.SavedRowSize()));
   from.SetRecordBuffer(row.data());
   to.SetRecordBuffer(copy.data());
   const int fields = from.TableFieldDefs().Count();

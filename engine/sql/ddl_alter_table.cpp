@@ -109,9 +109,12 @@ void RemoveIndexesOf(std::string_view name, TKRVIndexDefs& indexes, TKRVConstrai
 // Copies every row of `from` into `to` (both open, on their record buffers), field by field
 // through `sources` (for each field of `to`, the field of `from` it takes its value from, or
 // -1 for none). A value of another type is converted; a row the new table refuses raises.
-void CopyRows(TKRVLocalCursor& from, TKRVLocalCursor& to, const std::vector<int>& sources) {
-  KRVBuffer row(static_cast<size_t>(from.SavedRowSize()));
-  KRVBuffer copy(static_cast<size_t>(to.SavedRowSize()));
+// The record buffers `row` and `copy` are the caller's: they must outlive every later close of
+// the two cursors, which still reads the BLOB entries of a file table's buffer.
+void CopyRows(TKRVLocalCursor& from, TKRVLocalCursor& to, const std::vector<int>& sources, KRVBuffer& row,
+              KRVBuffer& copy) {
+  row = KRVBuffer(static_cast<size_t>(from.SavedRowSize()));
+  copy = KRVBuffer(static_cast<size_t>(to.SavedRowSize()));
   from.SetRecordBuffer(row.data());
   to.SetRecordBuffer(copy.data());
   TKRVVariant value;
@@ -150,6 +153,10 @@ void TKRVDDLAlterTable::Execute(TKRVStatementQuery& query, bool, bool&) {
     case aaRenameColumn: target.RefuseInTransaction(20179, "RenameField"); break;
     default: target.RefuseInTransaction(20180, "RestructureTable");
   }
+  // Declared before the cursor, so that a restructure's record buffers outlive every close of
+  // the cursors that read through them, on an error path too.
+  KRVBuffer oldRow;
+  KRVBuffer freshRow;
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   switch (FAction) {
     case aaRenameTable:
@@ -161,11 +168,12 @@ void TKRVDDLAlterTable::Execute(TKRVStatementQuery& query, bool, bool&) {
       cursor->CloseTable();
       return;
     default:
-      Restructure(target, *cursor);
+      Restructure(target, *cursor, oldRow, freshRow);
   }
 }
 
-void TKRVDDLAlterTable::Restructure(const TKRVStatementTarget& target, TKRVLocalCursor& old) {
+void TKRVDDLAlterTable::Restructure(const TKRVStatementTarget& target, TKRVLocalCursor& old, KRVBuffer& oldRow,
+                                    KRVBuffer& freshRow) {
   old.OpenTable();
   // The new definitions: the old ones changed as the statement says; `sources` maps each new
   // field to the old field its values come from.
@@ -221,7 +229,7 @@ void TKRVDDLAlterTable::Restructure(const TKRVStatementTarget& target, TKRVLocal
   try {
     fresh->CreateTable();
     fresh->OpenTable();
-    CopyRows(old, *fresh, sources);
+    CopyRows(old, *fresh, sources, oldRow, freshRow);
     fresh->CloseTable();
   } catch (const std::exception& error) {
     try {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/memory_manager.h"
 #include "engine/sql/ddl_table_manipulation.h"
 
 namespace korvel {
@@ -61,7 +62,9 @@ class TKRVDDLAlterTable : public TKRVDDLTableManipulation {
   // every row copied into it (30347 "Restructure table error: '%s'" when one cannot be),
   // then the old table deleted and the new one renamed; on an error the old table stays
   // as it was.
-  void Restructure(const TKRVStatementTarget& target, TKRVLocalCursor& old);
+  // `oldRow` and `freshRow` are the record buffers of the copy, owned by the caller so that
+  // they outlive the cursors.
+  void Restructure(const TKRVStatementTarget& target, TKRVLocalCursor& old, KRVBuffer& oldRow, KRVBuffer& freshRow);
 };
 
 class TKRVDDLRenameTable : public TKRVDDLAlterTable {

@@ -97,21 +97,23 @@ void TKRVDDLCreateIndex::Execute(TKRVStatementQuery& query, bool, bool&) {
   FRowsAffected = 0;
   TKRVStatementTarget target(query, StatementName(), FDatabaseName, FInMemory, FTableName);
   target.RefuseInTransaction(20175, "AddIndex");
+  // Declared before the cursor: closing it still reads the BLOB entries of its record buffer.
+  KRVBuffer row;
   std::unique_ptr<TKRVLocalCursor> cursor = target.MakeCursor();
   cursor->OpenTable();
   TKRVIndexDefs indexes;
   TKRVConstraintDefs keys;
   DefineIndex(TSQLIndexDef{FIndexName, FUnique, false, FFields}, indexes, keys);
   cursor->AddIndex(indexes.GetItem(0));
-  if (FUnique && !RowsKeepUniqueKeys(*cursor)) {
+  if (FUnique && !RowsKeepUniqueKeys(*cursor, row)) {
     cursor->DeleteIndex(FIndexName);
     throw KRVError(40658, FIndexName, FTableName);
   }
   cursor->CloseTable();
 }
 
-bool TKRVDDLCreateIndex::RowsKeepUniqueKeys(TKRVLocalCursor& cursor) {
-  KRVBuffer row(static_cast<size_t>(cursor.SavedRowSize()));
+bool TKRVDDLCreateIndex::RowsKeepUniqueKeys(TKRVLocalCursor& cursor, KRVBuffer& row) {
+  row = KRVBuffer(static_cast<size_t>(cursor.SavedRowSize()));
   cursor.SetRecordBuffer(row.data());
   cursor.First();
   while (cursor.GetRecord(grmNext) == grrOK)

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/memory_manager.h"
 #include "engine/sql/ddl_table_manipulation.h"
 #include "engine/sql/sql_command.h"
 
@@ -54,7 +55,7 @@ class TKRVDDLCreateIndex : public TKRVSQLCommand {
  private:
   void ParseColumns();
   // Whether every row's key is its own in the cursor's table (the unique index just added).
-  static bool RowsKeepUniqueKeys(TKRVLocalCursor& cursor);
+  static bool RowsKeepUniqueKeys(TKRVLocalCursor& cursor, KRVBuffer& row);
 };
 
 class TKRVDDLDropIndex : public TKRVSQLCommand {

@@ -121,6 +121,12 @@ TEST_F(ShellTest, CasesOfInputOptionsAndDotCommands) {
       {"-readonly on a missing file", {"-readonly", "none.eda"}, "", "", "Error: unable to open database \"none.eda\"", 1},
       {".open switches to a file and back", {"-csv"}, ".open quiz.eda\nSELECT a FROM t;\n.open\n.tables\n", "5\r\n", "", 0},
       {".check on the in-memory database", {}, ".check\n", "", "Error: .check needs a database file", 1},
+      // Copying rows of a file table with memos through record buffers (ALTER, a unique index).
+      {"memo rows survive ALTER and a unique index on a file", {"-csv", "memo.eda"},
+       "CREATE TABLE m (a INTEGER, t MEMO);\nINSERT INTO m (a, t) VALUES (1, 'bir');\n"
+       "INSERT INTO m (a, t) VALUES (2, 'iki');\nALTER TABLE m ADD (b INTEGER);\nCREATE UNIQUE INDEX ia ON m (a);\n"
+       "SELECT a, t FROM m ORDER BY a;\n.check\n",
+       "1,bir\r\n2,iki\r\nok\n", "korvel: created the new database file \"memo.eda\"", 0},
       {"ROLLBACK on a database file", {"-csv", "quiz.eda"},
        "START TRANSACTION;\nINSERT INTO t (a) VALUES (7);\nROLLBACK;\nSELECT COUNT(*) FROM t;\n", "1\r\n", "", 0},
       {"an in-memory table is not changed inside a file's transaction", {"-csv", "quiz.eda"},
