@@ -26,8 +26,10 @@ int LoadQuestions(korvel::TKRVDatabase& database, const std::vector<TDemoQuestio
   platform::TQuestionFields fields(owner, *table, "Tdemo");
   table->Open();
   // One transaction for the whole load: a single commit (and its syncs) instead of one per
-  // question, and a failed load leaves the file as it was.
-  database.StartTransaction();
+  // question, and a failed load leaves the file as it was. A caller's running transaction is
+  // joined instead; the caller commits it.
+  const bool ownTransaction = !database.InTransaction();
+  if (ownTransaction) database.StartTransaction();
   int count = 0;
   try {
     for (const TDemoQuestion& q : questions) {
@@ -43,9 +45,9 @@ int LoadQuestions(korvel::TKRVDatabase& database, const std::vector<TDemoQuestio
       table->Post();
       ++count;
     }
-    database.Commit();
+    if (ownTransaction) database.Commit();
   } catch (...) {
-    database.Rollback();
+    if (ownTransaction) database.Rollback();
     throw;
   }
   table->Close();

@@ -26,7 +26,8 @@ void CreateQuestionDatabase(korvel::TKRVDatabase& database, bool overwrite);
 
 // The number of questions appended.
 int LoadDemoQuestions(korvel::TKRVDatabase& database);
-// Appends `questions` in their order to the question table; answers how many.
+// Appends `questions` in their order to the question table, in one transaction (the caller's
+// when one is running, else its own, rolled back when the load fails); answers how many.
 int LoadQuestions(korvel::TKRVDatabase& database, const std::vector<TDemoQuestion>& questions);
 
 // Sets the login word (stored as its hash) and/or the database password; an absent value
