@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <stdexcept>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,24 +54,26 @@ inline void RegisterEngineCollation(sqlite3* db, const char* name, EngineCollati
               "collation");
 }
 
-// An SQLite database in memory with the engine's collation registered as "TR", 4096-byte
-// pages and no journal on disk or syncing.
+// An SQLite database with the engine's collation registered as "TR" (`collation` must outlive
+// it): in memory with 4096-byte pages and no journal on disk or syncing, or the file `path`
+// set up by `pragmas`.
 class SqliteDatabase {
  public:
-  explicit SqliteDatabase(EngineCollation* collation) {
-    CheckSqlite(sqlite3_open(":memory:", &db), db, "open");
+  explicit SqliteDatabase(EngineCollation* collation)
+      : SqliteDatabase(collation, ":memory:",
+                       {"PRAGMA page_size=4096", "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF"}) {}
+  SqliteDatabase(EngineCollation* collation, const std::string& path, std::initializer_list<const char*> pragmas) {
+    CheckSqlite(sqlite3_open(path.c_str(), &db), db, "open");
     RegisterEngineCollation(db, "TR", collation);
-    Exec("PRAGMA page_size=4096");
-    Exec("PRAGMA journal_mode=MEMORY");
-    Exec("PRAGMA synchronous=OFF");
+    for (const char* pragma : pragmas) Exec(pragma);
   }
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
   ~SqliteDatabase() { sqlite3_close(db); }
   void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-  sqlite3_stmt* Prepare(const char* sql) {
+  sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    CheckSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, sql.c_str());
     return st;
   }
 

@@ -275,14 +275,10 @@ class KorvelSide {
 
 class SqliteSide {
  public:
-  SqliteSide(const std::string& path, bool durable) {
-    CheckSqlite(sqlite3_open(path.c_str(), &db_), db_, "open");
-    korvel::bench::RegisterEngineCollation(db_, "TR", &collation_);
-    Exec("PRAGMA page_size=4096");
-    Exec(kSqliteCacheSize);
-    Exec("PRAGMA journal_mode=DELETE");
-    Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    Exec("PRAGMA locking_mode=EXCLUSIVE");
+  SqliteSide(const std::string& path, bool durable)
+      : lite_(&collation_, path,
+              {"PRAGMA page_size=4096", kSqliteCacheSize, "PRAGMA journal_mode=DELETE",
+               durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF", "PRAGMA locking_mode=EXCLUSIVE"}) {
     Exec("CREATE TABLE Velimora (Sira INTEGER PRIMARY KEY, SINIF TEXT COLLATE TR, DERS TEXT COLLATE TR, "
          "KONU TEXT COLLATE TR, SORU TEXT, A TEXT, B TEXT, C TEXT, D TEXT)");
     Exec("CREATE INDEX BY_KONU ON Velimora(KONU)");
@@ -299,7 +295,6 @@ class SqliteSide {
   ~SqliteSide() {
     for (sqlite3_stmt* s : {insert_, lookup_, update_, count_, insertName_, lookupName_, countNames_})
       sqlite3_finalize(s);
-    sqlite3_close(db_);
   }
 
   int64_t InsertQuestions(const std::vector<Question>& rows, size_t from, size_t to, bool oneTransaction) {
@@ -334,7 +329,7 @@ class SqliteSide {
       BindText(update_, 1, platform::Utf8ToCp1254(konus[i]));
       sqlite3_bind_int(update_, 2, keys[i]);
       Step(update_, "update");
-      updated += sqlite3_changes(db_);
+      updated += sqlite3_changes(lite_.db);
     }
     Exec("COMMIT");
     return updated;
@@ -362,12 +357,8 @@ class SqliteSide {
   }
 
  private:
-  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
-  sqlite3_stmt* Prepare(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db_, sql, -1, &st, nullptr), db_, sql);
-    return st;
-  }
+  void Exec(const char* sql) { lite_.Exec(sql); }
+  sqlite3_stmt* Prepare(const char* sql) { return lite_.Prepare(sql); }
   static void BindText(sqlite3_stmt* st, int column, const std::string& text) {
     sqlite3_bind_text(st, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
@@ -376,7 +367,7 @@ class SqliteSide {
                        static_cast<size_t>(sqlite3_column_bytes(st, 0)));
   }
   void Step(sqlite3_stmt* st, const char* what) {
-    CheckSqlite(sqlite3_step(st), db_, what);
+    CheckSqlite(sqlite3_step(st), lite_.db, what);
     sqlite3_reset(st);
   }
   int64_t Count(sqlite3_stmt* st) {
@@ -386,7 +377,7 @@ class SqliteSide {
   }
 
   korvel::bench::EngineCollation collation_;
-  sqlite3* db_ = nullptr;
+  korvel::bench::SqliteDatabase lite_;  // after the collation it uses
   sqlite3_stmt *insert_ = nullptr, *lookup_ = nullptr, *update_ = nullptr, *count_ = nullptr,
                *insertName_ = nullptr, *lookupName_ = nullptr, *countNames_ = nullptr;
 };

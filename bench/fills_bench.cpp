@@ -101,27 +101,12 @@ std::vector<TDemoQuestion> MakeQuestions(int64_t n) {
 
 // --- SQLite's side --------------------------------------------------------------------
 
-class SqliteFile {
- public:
-  SqliteFile(const std::string& path, korvel::bench::EngineCollation* collation) {
-    CheckSqlite(sqlite3_open(path.c_str(), &db), db, "open");
-    korvel::bench::RegisterEngineCollation(db, "TR", collation);
-    for (const char* pragma : {"PRAGMA page_size=4096", "PRAGMA cache_size=-65536", "PRAGMA journal_mode=MEMORY",
-                               "PRAGMA synchronous=OFF", "PRAGMA locking_mode=EXCLUSIVE"})
-      Exec(pragma);
-  }
-  SqliteFile(const SqliteFile&) = delete;
-  SqliteFile& operator=(const SqliteFile&) = delete;
-  ~SqliteFile() { sqlite3_close(db); }
-  void Exec(const char* sql) { CheckSqlite(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
-  sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
-    CheckSqlite(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db, sql.c_str());
-    return statement;
-  }
+using SqliteFile = korvel::bench::SqliteDatabase;
 
-  sqlite3* db = nullptr;
-};
+// SQLite's file: 4 KiB pages, a 64 MiB cache, its journal in memory, no syncing, one user.
+const std::initializer_list<const char*> kSqlitePragmas = {"PRAGMA page_size=4096", "PRAGMA cache_size=-65536",
+                                                           "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF",
+                                                           "PRAGMA locking_mode=EXCLUSIVE"};
 
 // The runner's request in SQLite's words: its lines joined, each :name a ? in order.
 std::string SqliteText(const QStringList& lines) {
@@ -279,7 +264,7 @@ int main(int argc, char** argv) {
     const Timing korvelLoaded = korvelLoad.Elapsed();
     Timing sqliteLoaded;
     {
-      SqliteFile lite(sqliteFile, &collation);
+      SqliteFile lite(&collation, sqliteFile, kSqlitePragmas);
       Stopwatch sqliteLoad;
       LoadSqlite(lite, questions);
       sqliteLoaded = sqliteLoad.Elapsed();
@@ -305,7 +290,7 @@ int main(int argc, char** argv) {
   const int topicsShown = form->findChild<QComboBox*>("cbKonu")->count();
 
   Stopwatch sqliteStart;
-  auto lite = std::make_unique<SqliteFile>(sqliteFile, &collation);
+  auto lite = std::make_unique<SqliteFile>(&collation, sqliteFile, kSqlitePragmas);
   int sqliteTopics = 0;
   {
     // Each ordered list request's first row gives the next request's value.
